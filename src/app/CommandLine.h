@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+struct CommandLine {
+    QString camera;  // empty: the first capture device
+    QString dataDir; // empty: the per-user application data directory
+    bool help = false;
+    bool version = false;
+    QString error; // set when the line could not be read
+};
+
+CommandLine parseCommandLine(int argc, const char* const* argv);
+QString usageText();

@@ -1,0 +1,13 @@
+#include "app/Unit1.h"
+#include "detect/DetectionState.h"
+
+void TForm1::FormCreate(QObject*) {
+    // A timetable that can't be read is reported, and start-up goes on without it: skipping the
+    // rest would leave no camera and a threshold of 0, with which no train is ever logged.
+    platform::guarded([this] {
+        loadTimetable();
+        chooseExpectedTrain();
+    });
+    connect();
+    detect::assignDefaults();
+}

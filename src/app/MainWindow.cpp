@@ -1,0 +1,154 @@
+// Building the main window: every control at its designed place, the menu, the status bar and
+// the two timers.
+#include "app/Unit1.h"
+
+#include "capture/CaptureWindow.h"
+
+#include <QCloseEvent>
+#include <QResizeEvent>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr int StatusBarHeight = 19;
+
+template <typename W> W* place(W* widget, int left, int top, int width, int height) {
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+} // namespace
+
+TForm1::TForm1() {
+    // Code inside the creation handler reaches the window through Form1.
+    Form1 = this;
+    buildComponents();
+    platform::guarded([this] { FormCreate(this); });
+}
+
+TForm1::~TForm1() {
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::buildComponents() {
+    setWindowTitle(QStringLiteral("Form1"));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    setFont(font);
+
+    client_ = new platform::CanvasWidget(QSize(ClientWidth, ClientHeight), this);
+    setCentralWidget(client_);
+    QWidget* c = client_;
+
+    Edit1 = place(new QLineEdit(QStringLiteral("Edit1"), c), 400, 248, 121, 21);
+    Edit2 = place(new QLineEdit(QStringLiteral("Edit2"), c), 400, 280, 121, 21);
+    Edit3 = place(new QLineEdit(QStringLiteral("Edit3"), c), 400, 312, 121, 21);
+
+    MainMenu1 = new QMenuBar(this);
+    file1 = MainMenu1->addMenu(QStringLiteral("file"));
+    filter1 = file1->addAction(QStringLiteral("filter"));
+    open1 = file1->addAction(QStringLiteral("exit"));
+    setMenuBar(MainMenu1);
+
+    StatusBar1 = place(new platform::StatusBar({175, 175, 150}, c), 0, 391, ClientWidth,
+                       StatusBarHeight);
+    StatusBar1->setPanelText(1, QStringLiteral("versie 1.4   22-9-2000"));
+    StatusBar1->setPanelText(2, QStringLiteral("spoorwacht"));
+
+    Timer1 = new QTimer(this);
+    Button2 = place(new QPushButton(QStringLiteral("refresh"), c), 400, 120, 75, 25);
+    Edit4 = place(new QLineEdit(QStringLiteral("Edit4"), c), 400, 208, 121, 21);
+    Label1 = place(new QLabel(QStringLiteral("geel"), c), 360, 204, 20, 13);
+    Label2 = place(new QLabel(QStringLiteral("rood"), c), 360, 252, 21, 13);
+    Label3 = place(new QLabel(QStringLiteral("groen"), c), 360, 284, 27, 13);
+    Label4 = place(new QLabel(QStringLiteral("blauw"), c), 360, 316, 28, 13);
+    Button3 = place(new QPushButton(QStringLiteral("exit"), c), 400, 352, 75, 25);
+    CheckBox1 = place(new QCheckBox(QStringLiteral("set scan array"), c), 400, 56, 97, 17);
+    CheckBox2 = place(new QCheckBox(QStringLiteral("CheckBox2"), c), 400, 0, 97, 17);
+    Label5 = place(new QLabel(QStringLiteral("change"), c), 360, 224, 36, 13);
+    RadioButton1 = place(new QRadioButton(QStringLiteral("geel"), c), 400, 160, 113, 17);
+    RadioButton2 = place(new QRadioButton(QStringLiteral("change"), c), 400, 184, 113, 17);
+    RadioButton2->setChecked(true);
+    Timer2 = new QTimer(this);
+    CheckBox3 = place(new QCheckBox(QStringLiteral("scan"), c), 400, 88, 97, 17);
+    Memo1 = place(new QPlainTextEdit(QStringLiteral("just started!!!"), c), 104, 312, 249, 65);
+    CheckBox4 = place(new QCheckBox(QStringLiteral("array 2"), c), 400, 72, 97, 17);
+    ListBox1 = place(new QListWidget(c), 16, 312, 73, 65);
+    Edit5 = place(new QLineEdit(QStringLiteral("Edit5"), c), 104, 280, 121, 21);
+
+    // Screen readers announce an edit by the label beside it.
+    Label2->setBuddy(Edit1);
+    Label3->setBuddy(Edit2);
+    Label4->setBuddy(Edit3);
+    Label5->setBuddy(Edit4);
+    Edit1->setAccessibleName(QStringLiteral("rood"));
+    Edit2->setAccessibleName(QStringLiteral("groen"));
+    Edit3->setAccessibleName(QStringLiteral("blauw"));
+    Edit4->setAccessibleName(QStringLiteral("geel / change score"));
+    Edit5->setAccessibleName(QStringLiteral("expected train"));
+    ListBox1->setAccessibleName(QStringLiteral("timetable"));
+    Memo1->setAccessibleName(QStringLiteral("arrival log"));
+
+    // Tab positions 0 to 15; position 3 is the status bar, which takes no focus.
+    StatusBar1->setFocusPolicy(Qt::NoFocus);
+    const QList<QWidget*> tabOrder{Edit1,        Edit2,        Edit3,     Button2, Edit4,
+                                   Button3,      CheckBox1,    CheckBox2, RadioButton1,
+                                   RadioButton2, CheckBox3,    Memo1,     CheckBox4,
+                                   ListBox1,     Edit5};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    QObject::connect(Button2, &QPushButton::clicked, this,
+                     [this] { platform::guarded([this] { Button2Click(Button2); }); });
+    QObject::connect(Button3, &QPushButton::clicked, this,
+                     [this] { platform::guarded([this] { Button3Click(Button3); }); });
+    QObject::connect(open1, &QAction::triggered, this,
+                     [this] { platform::guarded([this] { open1Click(open1); }); });
+    QObject::connect(filter1, &QAction::triggered, this,
+                     [this] { platform::guarded([this] { t(filter1); }); });
+    // A box's click event follows every change of its state, by the user or by the program.
+    QObject::connect(CheckBox1, &QCheckBox::toggled, this,
+                     [this] { platform::guarded([this] { CheckBox1Click(CheckBox1); }); });
+    QObject::connect(CheckBox3, &QCheckBox::toggled, this,
+                     [this] { platform::guarded([this] { CheckBox3Click(CheckBox3); }); });
+    QObject::connect(CheckBox4, &QCheckBox::toggled, this,
+                     [this] { platform::guarded([this] { CheckBox4Click(CheckBox4); }); });
+    client_->setOnPress([this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+        platform::guarded([&] { FormMouseDown(this, button, shift, x, y); });
+    });
+
+    // Both timers tick from here on, before the creation handler runs.
+    QObject::connect(Timer1, &QTimer::timeout, this,
+                     [this] { platform::guarded([this] { Timer1Timer(Timer1); }); });
+    // A scan cycle never starts inside another, nor while a box it opened is still waiting.
+    QObject::connect(Timer2, &QTimer::timeout, this, [this] {
+        scanCycle_.run([this] { platform::guarded([this] { Timer2Timer(Timer2); }); });
+    });
+    Timer1->start(1000);
+    Timer2->start(1000);
+
+    // The designed place on the screen; the window is not centred.
+    move(165, 97);
+    resize(ClientWidth, ClientHeight + MainMenu1->sizeHint().height());
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // The status bar keeps to the bottom edge of the client area.
+    StatusBar1->setGeometry(0, client_->height() - StatusBarHeight, client_->width(),
+                            StatusBarHeight);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    TCloseAction action = TCloseAction::caHide;
+    if (closeCount_ == 0)
+        platform::guarded([&] { FormClose(this, action); });
+    ++closeCount_;
+    if (action == TCloseAction::caNone)
+        event->ignore();
+    else
+        event->accept();
+}

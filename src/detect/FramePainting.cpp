@@ -1,0 +1,10 @@
+#include "app/Unit1.h"
+#include "detect/DetectionState.h"
+#include "platform/BitmapFile.h"
+#include "platform/Paths.h"
+
+// Every measure starts by painting the frame file at (0, 0), at the picture's own size.
+void TForm1::paintframe() {
+    const QImage frame = platform::loadBitmap(platform::realPath(QString::fromLatin1(detect::FrameFile)));
+    canvas().draw(frame);
+}

@@ -1,0 +1,63 @@
+#include "platform/Canvas.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+uint32_t toBgr(QRgb argb) {
+    return (argb & 0x00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
+}
+
+QRgb toArgb(uint32_t bgr) {
+    return 0xFF000000u | (bgr & 0x00FF00u) | ((bgr >> 16) & 0xFFu) | ((bgr & 0xFFu) << 16);
+}
+
+} // namespace
+
+Canvas::Canvas(QSize size, QColor background)
+    : image_(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32), background_(background.rgb()) {
+    image_.fill(background_);
+}
+
+uint32_t Canvas::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height())
+        return Outside;
+    return toBgr(reinterpret_cast<const QRgb*>(image_.constScanLine(y))[x]);
+}
+
+void Canvas::setPixel(int x, int y, uint32_t colour) {
+    if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height())
+        return;
+    reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = toArgb(colour);
+    changed();
+}
+
+void Canvas::draw(const QImage& picture) {
+    if (picture.isNull())
+        return;
+    const QImage rgb = picture.format() == QImage::Format_RGB32
+                           ? picture
+                           : picture.convertToFormat(QImage::Format_RGB32);
+    const int w = std::min(rgb.width(), image_.width());
+    const int h = std::min(rgb.height(), image_.height());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(image_.scanLine(y), rgb.constScanLine(y), size_t(w) * sizeof(QRgb));
+    changed();
+}
+
+void Canvas::cover(QSize size) {
+    const QSize grown = image_.size().expandedTo(size);
+    if (grown == image_.size())
+        return;
+    QImage bigger(grown, QImage::Format_RGB32);
+    bigger.fill(background_);
+    for (int y = 0; y < image_.height(); ++y)
+        std::memcpy(bigger.scanLine(y), image_.constScanLine(y),
+                    size_t(image_.width()) * sizeof(QRgb));
+    image_ = std::move(bigger);
+    changed();
+}
+
+} // namespace platform

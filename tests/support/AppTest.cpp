@@ -1,0 +1,76 @@
+#include "support/AppTest.h"
+
+#include "capture/CaptureWindow.h"
+#include "detect/DetectionState.h"
+#include "platform/BitmapFile.h"
+#include "platform/Paths.h"
+#include "timetable/Timetable.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace testsupport {
+
+BoxRecorder::BoxRecorder() {
+    previous_ = platform::setBoxHandler(
+        [this](platform::BoxKind kind, const QString& title, const QString& text) {
+            boxes.push_back({kind, title, text});
+            if (whileOpen)
+                whileOpen(boxes.back());
+        });
+}
+
+BoxRecorder::~BoxRecorder() { platform::setBoxHandler(std::move(previous_)); }
+
+QStringList BoxRecorder::texts() const {
+    QStringList out;
+    for (const auto& b : boxes)
+        out << b.text;
+    return out;
+}
+
+void AppTest::SetUp() {
+    ASSERT_TRUE(dir_.isValid());
+    platform::setDataDir(dir_.path());
+    platform::setClock(&clock_);
+    platform::setLocale(QLocale::c());
+    QDir(dir_.path()).mkdir(QStringLiteral("no-frames"));
+    capture::setDriverSource(dataPath(QStringLiteral("no-frames")));
+    detect::resetState();
+    timetable::resetState();
+}
+
+void AppTest::TearDown() {
+    platform::setClock(nullptr);
+    platform::resetLocale();
+    platform::setDataDir(QString());
+}
+
+std::unique_ptr<TForm1> AppTest::createForm() { return std::make_unique<TForm1>(); }
+
+QString AppTest::dataPath(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+
+void AppTest::writeFile(const QString& name, const QByteArray& bytes) const {
+    QFile f(dataPath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+void AppTest::writeFrame(const QImage& picture) const {
+    ASSERT_TRUE(platform::saveBitmap24(picture, dataPath(QStringLiteral("train.bmp"))));
+}
+
+QByteArray AppTest::readFile(const QString& name) const {
+    QFile f(dataPath(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+QImage solidPicture(int width, int height, uint32_t colour) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(qRgb(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF)));
+    return picture;
+}
+
+} // namespace testsupport

@@ -1,0 +1,77 @@
+#pragma once
+#include "app/Unit1.h"
+#include "platform/Boxes.h"
+#include "platform/Clock.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace testsupport {
+
+struct RecordedBox {
+    platform::BoxKind kind;
+    QString title;
+    QString text;
+};
+
+// Takes the place of the real boxes: records each one and, if asked, does something while it
+// is "open" (as a person would, or as a timer tick would arrive).
+class BoxRecorder {
+public:
+    BoxRecorder();
+    ~BoxRecorder();
+    std::vector<RecordedBox> boxes;
+    std::function<void(const RecordedBox&)> whileOpen;
+    QStringList texts() const;
+
+private:
+    platform::BoxHandler previous_;
+};
+
+// A clock that stands still until a test moves it.
+class FixedClock : public platform::Clock {
+public:
+    explicit FixedClock(QDateTime at) : at_(std::move(at)) {}
+    QDateTime now() const override { return at_; }
+    void set(const QDateTime& at) { at_ = at; }
+    void advance(qint64 seconds) { at_ = at_.addSecs(seconds); }
+
+private:
+    QDateTime at_;
+};
+
+// Each test gets its own data directory, a recorder for boxes, a fixed clock at 12:00:00 on
+// 15-06-2026, the "C" locale, a camera that delivers nothing (an empty folder) and the
+// program's state as at start.
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Builds the main window as program start does, creation handler included.
+    std::unique_ptr<TForm1> createForm();
+
+    QString dataPath(const QString& name) const;
+    void writeFile(const QString& name, const QByteArray& bytes) const;
+    void writeTimetable(const QByteArray& bytes) const { writeFile("tijden.txt", bytes); }
+    // Saves a picture as the frame file, as a grab would.
+    void writeFrame(const QImage& picture) const;
+    QByteArray readFile(const QString& name) const;
+
+    QTemporaryDir dir_;
+    BoxRecorder boxes_;
+    FixedClock clock_{QDateTime(QDate(2026, 6, 15), QTime(12, 0, 0))};
+};
+
+// A picture of one colour, in 0x00BBGGRR.
+QImage solidPicture(int width, int height, uint32_t bgr);
+// 0x00BBGGRR from bytes.
+constexpr uint32_t bgr(int red, int green, int blue) {
+    return uint32_t(red) | uint32_t(green) << 8 | uint32_t(blue) << 16;
+}
+
+} // namespace testsupport
