@@ -121,18 +121,23 @@ void TForm1::buildComponents() {
     });
 
     // Both timers tick from here on, before the creation handler runs.
-    QObject::connect(Timer1, &QTimer::timeout, this,
-                     [this] { platform::guarded([this] { Timer1Timer(Timer1); }); });
-    // A scan cycle never starts inside another, nor while a box it opened is still waiting.
-    QObject::connect(Timer2, &QTimer::timeout, this, [this] {
-        scanCycle_.run([this] { platform::guarded([this] { Timer2Timer(Timer2); }); });
-    });
+    QObject::connect(Timer1, &QTimer::timeout, this, [this] { clockTick(); });
+    QObject::connect(Timer2, &QTimer::timeout, this, [this] { scanTick(); });
     Timer1->start(1000);
     Timer2->start(1000);
 
     // The designed place on the screen; the window is not centred.
     move(165, 97);
     resize(ClientWidth, ClientHeight + MainMenu1->sizeHint().height());
+}
+
+void TForm1::clockTick() {
+    platform::guarded([this] { Timer1Timer(Timer1); });
+}
+
+void TForm1::scanTick() {
+    // A scan cycle never starts inside another, nor while a box it opened is still waiting.
+    scanCycle_.run([this] { platform::guarded([this] { Timer2Timer(Timer2); }); });
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

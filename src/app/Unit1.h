@@ -87,6 +87,11 @@ public:
     // Arrival log (src/timetable).
     void treinopspoor();
 
+    // What a tick of each timer runs: the handler inside the error guard. A scan tick that comes
+    // while an earlier scan cycle is still running (a box it opened is waiting) is skipped.
+    void clockTick();
+    void scanTick();
+
     // The client area's persistent picture; pixel reads and writes of the detector go here.
     platform::Canvas& canvas() { return client_->canvas(); }
     platform::CanvasWidget* clientArea() { return client_; }
