@@ -1,7 +1,11 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
 #include <cstdint>
 #include <vector>
+
+class QListWidget;
 
 // One timetable entry: the 1-based line number and the line's text as read.
 struct Ttime {
@@ -19,4 +23,11 @@ constexpr int TableSize = 151;
 inline constexpr const char* TimetableFile = "c:\\tijden.txt";
 // Everything back to its state at program start (for tests).
 void resetState();
+
+// A line's bytes as read, kept beside its text in the list.
+QByteArray itemBytes(const QListWidget& list, int row);
+// Byte by byte, by unsigned value; a text that begins another is the smaller one.
+bool later(QByteArrayView text, QByteArrayView than);
+// "Trein van " and the line.
+QString trainLabel(const QByteArray& tijd);
 } // namespace timetable
