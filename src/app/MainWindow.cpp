@@ -149,9 +149,11 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     TCloseAction action = TCloseAction::caHide;
-    if (closeCount_ == 0)
+    // Closing an already closed window doesn't disconnect the camera again.
+    if (closeCount_ == 0) {
+        ++closeCount_;
         platform::guarded([&] { FormClose(this, action); });
-    ++closeCount_;
+    }
     if (action == TCloseAction::caNone)
         event->ignore();
     else
