@@ -1,16 +1,158 @@
 #include "settingsdialog/Unit2.h"
 
+#include "detect/DetectionState.h"
+#include "platform/ErrorGuard.h"
+#include "platform/IntConversion.h"
+
+#include <QShowEvent>
+#include <array>
 #include <memory>
+#include <utility>
 
 TForm2* Form2 = nullptr;
 
+namespace {
+
+template <typename W> W* place(W* widget, int left, int top, int width, int height) {
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QFont formFont(int pixelSize) {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+platform::SpinEdit* spinEdit(QWidget* parent, int left, int top, int width, int32_t minValue,
+                             int32_t maxValue, int32_t value, const QString& accessibleName) {
+    auto* field = place(new platform::SpinEdit(parent), left, top, width, 22);
+    field->setMinValue(minValue);
+    field->setMaxValue(maxValue);
+    field->setText(QString::number(value));
+    field->setAccessibleName(accessibleName);
+    return field;
+}
+
+} // namespace
+
 TForm2::TForm2(QWidget* parent) : QDialog(parent) {
+    buildComponents();
+}
+
+void TForm2::buildComponents() {
     setWindowTitle(QStringLiteral("Form2"));
+    setFont(formFont(11));
+
+    // Created in tab order, so the focus starts on "OK" as the chain begins there.
+    Button2 = place(new QPushButton(QStringLiteral("OK"), this), 64, 224, 75, 25);
+    Button1 = place(new QPushButton(QStringLiteral("Cancel"), this), 160, 224, 75, 25);
+    Button3 = place(new QPushButton(QStringLiteral("Apply"), this), 256, 224, 75, 25);
+    PageControl1 = place(new QTabWidget(this), 8, 8, 329, 209);
+
+    TabSheet1 = new QWidget();
+    Label1 = place(new QLabel(QStringLiteral("Min"), TabSheet1), 24, 8, 25, 20);
+    Label2 = place(new QLabel(QStringLiteral("Max"), TabSheet1), 240, 8, 29, 20);
+    Label1->setFont(formFont(16));
+    Label2->setFont(formFont(16));
+    Label3 = place(new QLabel(QStringLiteral("Rood"), TabSheet1), 136, 56, 26, 13);
+    Label4 = place(new QLabel(QStringLiteral("Groen"), TabSheet1), 136, 96, 29, 13);
+    Label5 = place(new QLabel(QStringLiteral("Blauw"), TabSheet1), 136, 136, 29, 13);
+    // The design values; FormShow replaces them before the dialog is seen.
+    SpinEdit1 = spinEdit(TabSheet1, 16, 48, 81, 0, 256, 0, QStringLiteral("Rood Min"));
+    SpinEdit2 = spinEdit(TabSheet1, 200, 48, 81, 0, 256, 256, QStringLiteral("Rood Max"));
+    SpinEdit3 = spinEdit(TabSheet1, 16, 88, 81, 0, 256, 0, QStringLiteral("Groen Min"));
+    SpinEdit4 = spinEdit(TabSheet1, 200, 88, 81, 0, 256, 256, QStringLiteral("Groen Max"));
+    SpinEdit5 = spinEdit(TabSheet1, 16, 128, 81, 0, 256, 0, QStringLiteral("Blauw Min"));
+    SpinEdit6 = spinEdit(TabSheet1, 200, 128, 81, 0, 256, 256, QStringLiteral("Blauw Max"));
+
+    TabSheet2 = new QWidget();
+    Label6 = place(new QLabel(QStringLiteral("train by"), TabSheet2), 96, 32, 34, 13);
+    SpinEdit7 = spinEdit(TabSheet2, 176, 24, 121, 0, 100, 0, QStringLiteral("train by"));
+    Label6->setBuddy(SpinEdit7);
+
+    PageControl1->addTab(TabSheet1, QStringLiteral("geel"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("change"));
+    PageControl1->setCurrentWidget(TabSheet2);
+
+    const std::array<QWidget*, 11> tabOrder{Button2,   Button1,   Button3,   PageControl1,
+                                            SpinEdit1, SpinEdit2, SpinEdit3, SpinEdit4,
+                                            SpinEdit5, SpinEdit6, SpinEdit7};
+    for (size_t i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    // A click moves the focus to the button first, so the field being left is bounded before
+    // the button reads it.
+    for (QPushButton* button : {Button2, Button1, Button3})
+        button->setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(Button2, &QPushButton::clicked, this,
+                     [this] { clickStoring(&TForm2::Button2Click, Button2); });
+    QObject::connect(Button3, &QPushButton::clicked, this,
+                     [this] { clickStoring(&TForm2::Button3Click, Button3); });
+    QObject::connect(Button1, &QPushButton::clicked, this,
+                     [this] { platform::guarded([this] { Button1Click(Button1); }); });
+
+    // The designed place on the screen; the dialog is not centred.
     move(312, 214);
     resize(353, 286);
 }
 
+void TForm2::clickStoring(void (TForm2::*handler)(QObject*), QPushButton* button) {
+    // A click that leaves the focus in a field (one sent by assistive technology, or by the
+    // program) must still bound that field before it is read.
+    if (auto* field = qobject_cast<platform::SpinEdit*>(focusWidget()))
+        field->finishEdit();
+    platform::guarded([=, this] { (this->*handler)(button); });
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Spontaneous show events come from the window system, e.g. when restored from minimised.
+    if (!event->spontaneous())
+        platform::guarded([this] { FormShow(this); });
+}
+
+void TForm2::FormShow(QObject*) {
+    SpinEdit1->setText(QString::number(settings.redmin));
+    SpinEdit2->setText(QString::number(settings.redmax));
+    SpinEdit3->setText(QString::number(settings.greenmin));
+    SpinEdit4->setText(QString::number(settings.greenmax));
+    SpinEdit5->setText(QString::number(settings.bluemin));
+    SpinEdit6->setText(QString::number(settings.bluemax));
+    SpinEdit7->setText(QString::number(settings.trainby));
+}
+
+void TForm2::storeFields() {
+    const std::array<std::pair<platform::SpinEdit*, int32_t*>, 7> fields{{
+        {SpinEdit1, &settings.redmin},
+        {SpinEdit2, &settings.redmax},
+        {SpinEdit3, &settings.greenmin},
+        {SpinEdit4, &settings.greenmax},
+        {SpinEdit5, &settings.bluemin},
+        {SpinEdit6, &settings.bluemax},
+        {SpinEdit7, &settings.trainby},
+    }};
+    // Each value is in force as soon as it is stored, before the next field is read.
+    for (const auto& [field, setting] : fields)
+        *setting = platform::strToInt(field->text());
+}
+
+void TForm2::Button2Click(QObject*) {
+    storeFields();
+    close();
+}
+
+void TForm2::Button3Click(QObject*) {
+    storeFields();
+}
+
+void TForm2::Button1Click(QObject*) {
+    close();
+}
+
 void showsettings() {
+    // unique_ptr: the dialog goes also when an error leaves the modal loop.
     auto dialog = std::make_unique<TForm2>();
     dialog->exec();
 }
