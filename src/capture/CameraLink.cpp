@@ -1,0 +1,27 @@
+#include "app/Unit1.h"
+#include "capture/CaptureWindow.h"
+#include "detect/DetectionState.h"
+#include "platform/Boxes.h"
+#include "platform/Paths.h"
+
+void TForm1::connect() {
+    // Assigning destroys the window this one replaces; only the window in capwnd is ever used.
+    capwnd = capture::CaptureWindow::create(QStringLiteral("trein"));
+    if (capwnd)
+        capwnd->driverConnect(0);
+    else
+        platform::showBox(platform::BoxKind::Plain, QStringLiteral("no webcam found"));
+}
+
+void TForm1::disconnect() {
+    if (capwnd)
+        capwnd->driverDisconnect();
+}
+
+void TForm1::grabframe() {
+    if (!capwnd)
+        return;
+    // The save goes ahead after a failed grab; it then fails too and leaves the file alone.
+    capwnd->grabFrame();
+    capwnd->saveDib(platform::realPath(QString::fromLatin1(detect::FrameFile)));
+}

@@ -1,0 +1,55 @@
+// Driver 0 as a folder of images: each grab takes the next file in name order.
+#include "capture/FrameSource.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <algorithm>
+
+namespace capture {
+namespace {
+
+class FolderSource final : public FrameSource {
+public:
+    FolderSource(QDir folder, QStringList files)
+        : folder_(folder), files_(std::move(files)), place_(replayPlace()) {}
+
+    bool grab(QImage& frame) override {
+        ReplayPlace& place = *place_;
+        const auto next = std::upper_bound(files_.cbegin(), files_.cend(), place.lastFile);
+        if (next == files_.cend())
+            return false;
+        // The file is taken even when it can't be read, so one bad file doesn't stop the replay.
+        place.lastFile = *next;
+        QImageReader reader(folder_.filePath(*next));
+        reader.setAutoTransform(false);
+        frame = reader.read();
+        return !frame.isNull();
+    }
+
+private:
+    QDir folder_;
+    QStringList files_; // in name order
+    std::shared_ptr<ReplayPlace> place_;
+};
+
+QStringList imageNameFilters() {
+    QStringList filters;
+    for (const QByteArray& suffix : QImageReader::supportedImageFormats())
+        filters << QStringLiteral("*.") + QString::fromLatin1(suffix);
+    return filters;
+}
+
+} // namespace
+
+std::unique_ptr<FrameSource> openFolderSource(const QString& folder) {
+    QDir dir(folder);
+    if (!dir.exists())
+        return nullptr;
+    // Listed afresh on every connect, so frames added meanwhile are found.
+    QStringList files =
+        dir.entryList(imageNameFilters(), QDir::Files | QDir::Readable, QDir::NoSort);
+    std::sort(files.begin(), files.end());
+    return std::make_unique<FolderSource>(dir, std::move(files));
+}
+
+} // namespace capture

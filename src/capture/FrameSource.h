@@ -1,0 +1,47 @@
+#pragma once
+// Inside the capture library: what a connected driver is, whatever delivers its frames.
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace capture {
+
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    // The newest frame, or false when none comes in time.
+    virtual bool grab(QImage& frame) = 0;
+};
+
+// nullptr when the source can't be reached.
+std::unique_ptr<FrameSource> openSource(const QString& source);
+
+std::unique_ptr<FrameSource> openDeviceSource(const QString& devicePath);
+std::unique_ptr<FrameSource> openPipelineSource(const QString& description);
+std::unique_ptr<FrameSource> openUriSource(const QString& uri);
+std::unique_ptr<FrameSource> openFolderSource(const QString& folder);
+std::unique_ptr<FrameSource> openDemoSource();
+
+// Where a replay of driver 0 stands. It lives outside the capture windows, so a reconnect (a
+// fresh window) goes on where the last one stopped, as a camera's picture goes on.
+struct ReplayPlace {
+    // Folder: the file the latest grab took.
+    QString lastFile;
+    // Video: where it was, at which moment of the program's clock.
+    std::optional<qint64> positionNs;
+    qint64 atMs = 0;
+    bool ended = false;
+    // Demo: the moment the scene began, and how many frames it has made.
+    std::optional<qint64> demoOriginMs;
+    quint32 demoFrames = 0;
+};
+// The place of the driver set now. A link keeps the place it was opened with, so a source set
+// anew is never moved on by a link to the old one.
+std::shared_ptr<ReplayPlace> replayPlace();
+
+// The program's clock in milliseconds.
+qint64 clockMs();
+
+} // namespace capture
