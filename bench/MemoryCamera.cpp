@@ -1,0 +1,100 @@
+#include "MemoryCamera.h"
+
+#include <atomic>
+#include <gst/app/gstappsrc.h>
+
+namespace bench {
+namespace {
+
+constexpr const char* NamePrefix = "memoryframes";
+
+// The appsrc of the newest pipeline, caught as the capture library adds it to its bin.
+GstElement* latest = nullptr;
+std::atomic<int> built{0};
+
+gboolean onElementAdded(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+    if (count < 2)
+        return TRUE;
+    auto* element = GST_ELEMENT(g_value_get_object(&values[1]));
+    if (GST_IS_APP_SRC(element) && g_str_has_prefix(GST_ELEMENT_NAME(element), NamePrefix)) {
+        if (latest)
+            gst_object_unref(latest);
+        latest = GST_ELEMENT(gst_object_ref(element));
+        ++built;
+    }
+    return TRUE;
+}
+
+void watchPipelines() {
+    static const bool hooked = [] {
+        gst_init(nullptr, nullptr);
+        g_type_class_unref(g_type_class_ref(GST_TYPE_BIN));
+        const guint signal = g_signal_lookup("element-added", GST_TYPE_BIN);
+        g_signal_add_emission_hook(signal, 0, onElementAdded, nullptr, nullptr);
+        return true;
+    }();
+    (void)hooked;
+}
+
+// A picture with detail everywhere, in limited-range YUY2, brighter by `lift` steps of luma.
+// It repeats every 25 pixels, so a frame wide enough to be painted over the reference patches
+// shows there what block 1 shows, but for the top 20 rows, which are a little brighter: the
+// block-1 score stays small and above 0 at every size.
+guint8 luma(int x, int y, int lift) {
+    return guint8(40 + x % 25 * 4 + y % 25 * 2 + lift + (y < 20 ? 6 : 0));
+}
+
+GstBuffer* makeFrame(int width, int height, int lift) {
+    const int stride = (width * 2 + 3) / 4 * 4;
+    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, gsize(stride) * gsize(height), nullptr);
+    GstMapInfo map;
+    gst_buffer_map(buffer, &map, GST_MAP_WRITE);
+    for (int y = 0; y < height; ++y) {
+        guint8* row = map.data + gsize(y) * gsize(stride);
+        for (int x = 0; x + 1 < width; x += 2) {
+            row[2 * x] = luma(x, y, lift);
+            row[2 * x + 1] = guint8(112 + y % 25);
+            row[2 * x + 2] = luma(x + 1, y, lift);
+            row[2 * x + 3] = guint8(140 - y % 25);
+        }
+    }
+    gst_buffer_unmap(buffer, &map);
+    return buffer;
+}
+
+} // namespace
+
+MemoryCamera::MemoryCamera(int width, int height)
+    : width_(width), height_(height),
+      name_(QStringLiteral("%1%2x%3").arg(QLatin1String(NamePrefix)).arg(width).arg(height)) {
+    watchPipelines();
+    frames_[0] = makeFrame(width, height, 0);
+    frames_[1] = makeFrame(width, height, 6);
+}
+
+MemoryCamera::~MemoryCamera() {
+    gst_buffer_unref(frames_[0]);
+    gst_buffer_unref(frames_[1]);
+}
+
+QString MemoryCamera::source() const {
+    return QStringLiteral("gst:appsrc name=%1 is-live=true format=time "
+                          "caps=\"video/x-raw,format=YUY2,width=%2,height=%3,framerate=30/1\"")
+        .arg(name_)
+        .arg(width_)
+        .arg(height_);
+}
+
+bool MemoryCamera::push() {
+    // Only into a pipeline made for this camera: a frame of another size would be misread.
+    if (!latest || name_ != QLatin1String(GST_ELEMENT_NAME(latest)))
+        return false;
+    GstBuffer* frame = gst_buffer_ref(frames_[next_++ & 1u]);
+    return gst_app_src_push_buffer(GST_APP_SRC(latest), frame) == GST_FLOW_OK;
+}
+
+int connects() {
+    return built;
+}
+
+} // namespace bench
