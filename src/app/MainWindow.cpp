@@ -116,8 +116,10 @@ void TForm1::buildComponents() {
                      [this] { platform::guarded([this] { CheckBox3Click(CheckBox3); }); });
     QObject::connect(CheckBox4, &QCheckBox::toggled, this,
                      [this] { platform::guarded([this] { CheckBox4Click(CheckBox4); }); });
+    // A press may run the block-1 measure; like a scan cycle it never runs inside another, so a
+    // scan tick during a box the press opened is skipped too.
     client_->setOnPress([this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
-        platform::guarded([&] { FormMouseDown(this, button, shift, x, y); });
+        detector_.run([&] { platform::guarded([&] { FormMouseDown(this, button, shift, x, y); }); });
     });
 
     // Both timers tick from here on, before the creation handler runs.
@@ -137,7 +139,7 @@ void TForm1::clockTick() {
 
 void TForm1::scanTick() {
     // A scan cycle never starts inside another, nor while a box it opened is still waiting.
-    scanCycle_.run([this] { platform::guarded([this] { Timer2Timer(Timer2); }); });
+    detector_.run([this] { platform::guarded([this] { Timer2Timer(Timer2); }); });
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

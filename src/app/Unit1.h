@@ -88,7 +88,7 @@ public:
     void treinopspoor();
 
     // What a tick of each timer runs: the handler inside the error guard. A scan tick that comes
-    // while an earlier scan cycle is still running (a box it opened is waiting) is skipped.
+    // while a scan cycle or a press is still running (a box it opened is waiting) is skipped.
     void clockTick();
     void scanTick();
 
@@ -115,7 +115,8 @@ private:
 
     platform::CanvasWidget* client_;
     std::unique_ptr<capture::CaptureWindow> capwnd;
-    platform::NonReentrant scanCycle_;
+    // Busy while a scan cycle or a press on the picture runs, boxes they open included.
+    platform::NonReentrant detector_;
     int closeCount_ = 0;
 };
 
