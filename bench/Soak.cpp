@@ -1,0 +1,141 @@
+#include "Soak.h"
+
+#include "app/Unit1.h"
+#include "capture/CaptureWindow.h"
+#include "capture/DemoScene.h"
+#include "detect/DetectionState.h"
+#include "platform/Boxes.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <memory>
+#if defined(Q_OS_LINUX)
+#include <unistd.h>
+#endif
+
+namespace soak {
+namespace {
+
+class SteppedClock : public platform::Clock {
+public:
+    explicit SteppedClock(QDateTime at) : at_(std::move(at)) {}
+    QDateTime now() const override { return at_; }
+    void advance(qint64 seconds) { at_ = at_.addSecs(seconds); }
+
+private:
+    QDateTime at_;
+};
+
+long residentKb() {
+#if defined(Q_OS_LINUX)
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    if (fields.size() < 2)
+        return 0;
+    return fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024);
+#else
+    return 0;
+#endif
+}
+
+// Whether the scene's train covers any column of block 2 at scene time ms.
+bool block2Covered(qint64 sceneMs) {
+    const int front = capture::demo::trainFront(sceneMs);
+    const int rear = front - (capture::demo::TrainLength - 1);
+    return front >= blok2x && rear <= blok2x + detect::BlockSize - 1;
+}
+
+// From well after a train has left block 2 until well before the next reaches block 1. A run
+// that begins and ends there sees whole passages only.
+bool quiet(qint64 sceneSecond) {
+    const qint64 s = sceneSecond % (capture::demo::PeriodMs / 1000);
+    return s >= 24 || s <= 2;
+}
+
+void writeTimetable(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    for (int minute = 0; minute < 24 * 60; minute += 15)
+        file.write(QStringLiteral("%1:%2\n")
+                       .arg(minute / 60, 2, 10, QLatin1Char('0'))
+                       .arg(minute % 60, 2, 10, QLatin1Char('0'))
+                       .toLatin1());
+}
+
+} // namespace
+
+Figures run(long cycles) {
+    Figures figures;
+    figures.cycles = cycles;
+    QTemporaryDir dataDir;
+    if (!dataDir.isValid()) {
+        figures.boxes << QStringLiteral("no temporary data directory");
+        return figures;
+    }
+    platform::setDataDir(dataDir.path());
+    writeTimetable(QDir(dataDir.path()).filePath(QStringLiteral("tijden.txt")));
+    const platform::BoxHandler previousBoxes =
+        platform::setBoxHandler([&figures](platform::BoxKind, const QString&, const QString& text) {
+            figures.boxes << text;
+        });
+    SteppedClock clock(QDateTime(QDate(2026, 6, 15), QTime(6, 0, 0)));
+    platform::setClock(&clock);
+    const QString previousSource = capture::driverSource();
+    capture::setDriverSource(QStringLiteral("demo"));
+    detect::resetState();
+
+    // The scene starts at the connect. The first cycle comes `first` seconds later, chosen so that
+    // the last one falls in the quiet part of a period as well.
+    auto form = std::make_unique<TForm1>();
+    qint64 first = 24;
+    while (!quiet(first + cycles - 1))
+        ++first;
+    clock.advance(first - 1);
+    // One cycle per second of the clock, driven here rather than by the timers.
+    form->Timer1->stop();
+    form->Timer2->stop();
+    form->CheckBox3->setChecked(true);
+    form->CheckBox3Click(form->CheckBox3);
+
+    QTextDocument* log = form->Memo1->document();
+    const int linesAtStart = log->blockCount();
+    bool wasCovered = false;
+    long baseKb = -1;
+    int baseLogChars = 0;
+    for (long cycle = 0; cycle < cycles; ++cycle) {
+        clock.advance(1);
+        form->clockTick();
+        form->scanTick();
+        QCoreApplication::processEvents();
+
+        const bool covered = block2Covered((first + cycle) * 1000);
+        figures.trains += wasCovered && !covered;
+        wasCovered = covered;
+        // By the end of the first passage every cache has been filled.
+        if (baseKb < 0 && (figures.trains == 1 || cycle == cycles - 1)) {
+            baseKb = residentKb();
+            baseLogChars = log->characterCount();
+        }
+    }
+    figures.logged = log->blockCount() - linesAtStart;
+    const long logKb = long(log->characterCount() - baseLogChars) * long(sizeof(QChar)) / 1024;
+    figures.rssGrowthKb = baseKb > 0 ? residentKb() - baseKb - logKb : 0;
+    figures.files = QDir(dataDir.path()).entryList(QDir::Files | QDir::Hidden);
+
+    form.reset();
+    capture::setDriverSource(previousSource);
+    platform::setClock(nullptr);
+    platform::setBoxHandler(previousBoxes);
+    platform::setDataDir(QString());
+    return figures;
+}
+
+} // namespace soak
