@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 
 #include "capture/CaptureWindow.h"
+#include "platform/FormFont.h"
 
 #include <QCloseEvent>
 #include <QResizeEvent>
@@ -34,10 +35,7 @@ TForm1::~TForm1() {
 
 void TForm1::buildComponents() {
     setWindowTitle(QStringLiteral("Form1"));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(platform::formFont(11));
 
     client_ = new platform::CanvasWidget(QSize(ClientWidth, ClientHeight), this);
     setCentralWidget(client_);

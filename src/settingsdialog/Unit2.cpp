@@ -2,6 +2,7 @@
 
 #include "detect/DetectionState.h"
 #include "platform/ErrorGuard.h"
+#include "platform/FormFont.h"
 #include "platform/IntConversion.h"
 
 #include <QShowEvent>
@@ -16,13 +17,6 @@ namespace {
 template <typename W> W* place(W* widget, int left, int top, int width, int height) {
     widget->setGeometry(left, top, width, height);
     return widget;
-}
-
-QFont formFont(int pixelSize) {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelSize);
-    return font;
 }
 
 platform::SpinEdit* spinEdit(QWidget* parent, int left, int top, int width, int32_t minValue,
@@ -43,7 +37,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
 
 void TForm2::buildComponents() {
     setWindowTitle(QStringLiteral("Form2"));
-    setFont(formFont(11));
+    setFont(platform::formFont(11));
 
     // Created in tab order, so the focus starts on "OK" as the chain begins there.
     Button2 = place(new QPushButton(QStringLiteral("OK"), this), 64, 224, 75, 25);
@@ -54,8 +48,8 @@ void TForm2::buildComponents() {
     TabSheet1 = new QWidget();
     Label1 = place(new QLabel(QStringLiteral("Min"), TabSheet1), 24, 8, 25, 20);
     Label2 = place(new QLabel(QStringLiteral("Max"), TabSheet1), 240, 8, 29, 20);
-    Label1->setFont(formFont(16));
-    Label2->setFont(formFont(16));
+    Label1->setFont(platform::formFont(16));
+    Label2->setFont(platform::formFont(16));
     Label3 = place(new QLabel(QStringLiteral("Rood"), TabSheet1), 136, 56, 26, 13);
     Label4 = place(new QLabel(QStringLiteral("Groen"), TabSheet1), 136, 96, 29, 13);
     Label5 = place(new QLabel(QStringLiteral("Blauw"), TabSheet1), 136, 136, 29, 13);
