@@ -4,8 +4,12 @@
 #include "platform/BitmapFile.h"
 #include "platform/Clock.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
 #include <gst/gst.h>
 
 namespace capture {
@@ -39,9 +43,82 @@ std::shared_ptr<ReplayPlace>& currentPlace() {
     return place;
 }
 
+struct Parking {
+    std::unique_ptr<FrameSource> source;
+    QPointer<QTimer> expiry;
+    int graceMs = DefaultReconnectGraceMs;
+};
+
+Parking& parking() {
+    static Parking p;
+    return p;
+}
+
+void closeParked() {
+    Parking& p = parking();
+    if (p.expiry)
+        p.expiry->stop();
+    p.source.reset();
+}
+
+// Lives on the application's thread and goes with the application.
+QTimer* expiryTimer() {
+    Parking& p = parking();
+    if (!p.expiry) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() != app->thread())
+            return nullptr;
+        auto* timer = new QTimer(app);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, timer, &closeParked);
+        QObject::connect(app, &QCoreApplication::aboutToQuit, timer, &closeParked);
+        p.expiry = timer;
+    }
+    return p.expiry;
+}
+
+// Anything that can't be parked, or nothing could time out, is closed here and now.
+void park(std::unique_ptr<FrameSource> source) {
+    closeParked();
+    if (!source->keepsAcrossReconnect() || !source->delivering())
+        return;
+    QTimer* timer = expiryTimer();
+    if (!timer)
+        return;
+    parking().source = std::move(source);
+    timer->start(parking().graceMs);
+}
+
+// The parked link if it still delivers; a stalled one is closed before anything is opened anew,
+// as a camera opened twice is busy.
+std::unique_ptr<FrameSource> takeParked() {
+    Parking& p = parking();
+    if (p.expiry)
+        p.expiry->stop();
+    std::unique_ptr<FrameSource> source = std::move(p.source);
+    if (source && !source->delivering())
+        source.reset();
+    if (source)
+        source->reclaim();
+    return source;
+}
+
 } // namespace
 
+void setReconnectGraceMs(int ms) {
+    parking().graceMs = ms;
+}
+
+ParkedLink parkedLink() {
+    const Parking& p = parking();
+    if (!p.source)
+        return ParkedLink::None;
+    return p.source->delivering() ? ParkedLink::Delivering : ParkedLink::Stalled;
+}
+
 void setDriverSource(const QString& source) {
+    // A parked link belongs to the driver as it was.
+    closeParked();
     currentSource() = source;
     currentPlace() = std::make_shared<ReplayPlace>();
 }
@@ -113,11 +190,13 @@ std::unique_ptr<CaptureWindow> CaptureWindow::create(const QString& name) {
 
 bool CaptureWindow::driverConnect(int index) {
     impl_->frame = QImage();
-    // The old link goes first: a camera opened twice is busy.
-    impl_->source.reset();
+    if (impl_->source)
+        park(std::move(impl_->source));
     if (index != 0)
         return false;
-    impl_->source = openSource(driverSource());
+    impl_->source = takeParked();
+    if (!impl_->source)
+        impl_->source = openSource(driverSource());
     return impl_->source != nullptr;
 }
 
@@ -125,7 +204,7 @@ bool CaptureWindow::driverDisconnect() {
     impl_->frame = QImage();
     if (!impl_->source)
         return false;
-    impl_->source.reset();
+    park(std::move(impl_->source));
     return true;
 }
 

@@ -7,13 +7,24 @@ namespace capture {
 
 // What driver 0 is: a device path, a video file or URI, a folder of images, "gst:<pipeline>",
 // or "demo". Empty means the first video capture device found. Setting it starts replays (a
-// video file, a folder, the demo) from their beginning.
+// video file, a folder, the demo) from their beginning and closes a parked link.
 void setDriverSource(const QString& source);
 QString driverSource();
 
 // The GStreamer elements without which the capture library can't start. appsink by default.
 void setRequiredElements(const QStringList& factoryNames);
 QStringList requiredElements();
+
+// A disconnect parks a live camera, stream or pipeline instead of closing it, and the next
+// connect takes it back while it still delivers frames; so reconnecting on every frozen picture
+// neither reopens the device nor keeps a slow one from ever starting. One link at most is
+// parked; it is closed when it stalls, fails or ends, when the driver is set anew, after the
+// grace time, or when the application quits.
+constexpr int DefaultReconnectGraceMs = 3000;
+void setReconnectGraceMs(int ms);
+// Delivering includes a link still starting up; Stalled, one that stopped, failed or ended.
+enum class ParkedLink { None, Delivering, Stalled };
+ParkedLink parkedLink();
 
 // Our capture library: a capture window that connects to a driver, grabs one frame into its
 // buffer and saves the buffer as a bitmap file. Every operation reports success as a bool.
@@ -24,6 +35,7 @@ public:
     ~CaptureWindow();
 
     bool driverConnect(int index);
+    // The window has no driver afterwards, whether its link was parked or closed.
     bool driverDisconnect();
     // Waits for a frame a bounded time, well under a second.
     bool grabFrame();

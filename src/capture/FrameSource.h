@@ -13,6 +13,14 @@ public:
     virtual ~FrameSource() = default;
     // The newest frame, or false when none comes in time.
     virtual bool grab(QImage& frame) = 0;
+
+    // A live picture, worth keeping open across a reconnect: opened anew it would only be late
+    // with its first frame again. Replays keep their place by other means.
+    virtual bool keepsAcrossReconnect() const { return false; }
+    // Nothing failed or ended and frames keep coming; before the first one, still starting up.
+    virtual bool delivering() const { return false; }
+    // Taken over by a new link, which reads the stream's format afresh.
+    virtual void reclaim() {}
 };
 
 // nullptr when the source can't be reached.
@@ -23,6 +31,10 @@ std::unique_ptr<FrameSource> openPipelineSource(const QString& description);
 std::unique_ptr<FrameSource> openUriSource(const QString& uri);
 std::unique_ptr<FrameSource> openFolderSource(const QString& folder);
 std::unique_ptr<FrameSource> openDemoSource();
+
+// GStreamer pipelines built so far, and those still open; a reused link builds none.
+quint64 pipelinesBuilt();
+int pipelinesOpen();
 
 // Where a replay of driver 0 stands. It lives outside the capture windows, so a reconnect (a
 // fresh window) goes on where the last one stopped, as a camera's picture goes on.

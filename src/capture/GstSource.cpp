@@ -13,6 +13,14 @@ namespace {
 // How long a grab waits for a frame (and for a replay to get going) before it gives up.
 constexpr qint64 GrabWaitMs = 400;
 constexpr const char* SinkName = "spoorwacht-frames";
+// A link that has delivered is stalled when its newest frame is older than this.
+constexpr gint64 StallUs = 2 * G_USEC_PER_SEC;
+// Before its first frame a link gets this long: a USB camera or a network stream may need
+// seconds after opening, and a reconnect every second must not keep starting it over.
+constexpr gint64 StartUpUs = 10 * G_USEC_PER_SEC;
+
+quint64 builtCount = 0;
+int openCount = 0;
 
 GstClockTime remaining(const QDeadlineTimer& deadline) {
     return GstClockTime(std::max<qint64>(deadline.remainingTime(), 0)) * GST_MSECOND;
@@ -78,11 +86,16 @@ public:
     // Starts the pipeline without waiting for it. False when it fails at once.
     bool start();
     bool grab(QImage& frame) override;
+    bool keepsAcrossReconnect() const override { return !replay_; }
+    bool delivering() const override;
+    void reclaim() override { forgetFormat(); }
 
 private:
     bool resume(const QDeadlineTimer& deadline);
     bool convert(GstSample* sample, QImage& frame);
+    void forgetFormat();
     static GstBusSyncReply onMessage(GstBus* bus, GstMessage* message, gpointer self);
+    static GstPadProbeReturn onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self);
 
     GstElement* pipeline_;
     GstAppSink* sink_;
@@ -92,6 +105,9 @@ private:
     bool resumePending_ = false;
     std::atomic<bool> failed_{false};
     std::atomic<bool> ended_{false};
+    // Monotonic microseconds: when the pipeline was started, when the sink last got a frame.
+    gint64 startedUs_ = 0;
+    std::atomic<gint64> lastFrameUs_{0};
 
     // One converter for the stream's format, made afresh when the caps change.
     GstCaps* caps_ = nullptr;
@@ -107,6 +123,13 @@ GstSource::GstSource(GstElement* pipeline, GstElement* sink, std::shared_ptr<Rep
     // Nobody pops the bus, so nothing is queued on it: only failure and end are noted.
     gst_bus_set_sync_handler(bus, &GstSource::onMessage, this, nullptr);
     gst_object_unref(bus);
+    GstPad* pad = gst_element_get_static_pad(GST_ELEMENT(sink_), "sink");
+    gst_pad_add_probe(pad,
+                      GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                      &GstSource::onBuffer, this, nullptr);
+    gst_object_unref(pad);
+    ++builtCount;
+    ++openCount;
 }
 
 GstSource::~GstSource() {
@@ -126,12 +149,19 @@ GstSource::~GstSource() {
     GstBus* bus = gst_element_get_bus(pipeline_);
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);
-    if (converter_)
-        gst_video_converter_free(converter_);
-    if (caps_)
-        gst_caps_unref(caps_);
+    forgetFormat();
     gst_object_unref(sink_);
     gst_object_unref(pipeline_);
+    --openCount;
+}
+
+void GstSource::forgetFormat() {
+    if (converter_)
+        gst_video_converter_free(converter_);
+    converter_ = nullptr;
+    if (caps_)
+        gst_caps_unref(caps_);
+    caps_ = nullptr;
 }
 
 GstBusSyncReply GstSource::onMessage(GstBus*, GstMessage* message, gpointer self) {
@@ -143,7 +173,25 @@ GstBusSyncReply GstSource::onMessage(GstBus*, GstMessage* message, gpointer self
     return GST_BUS_DROP;
 }
 
+// On the streaming thread, for every frame, kept or dropped: only note the moment.
+GstPadProbeReturn GstSource::onBuffer(GstPad*, GstPadProbeInfo*, gpointer self) {
+    static_cast<GstSource*>(self)->lastFrameUs_.store(g_get_monotonic_time(),
+                                                      std::memory_order_relaxed);
+    return GST_PAD_PROBE_OK;
+}
+
+bool GstSource::delivering() const {
+    if (failed_ || ended_)
+        return false;
+    const gint64 now = g_get_monotonic_time();
+    const gint64 last = lastFrameUs_.load(std::memory_order_relaxed);
+    if (last == 0)
+        return now - startedUs_ < StartUpUs;
+    return now - last < StallUs;
+}
+
 bool GstSource::start() {
+    startedUs_ = g_get_monotonic_time();
     // A replay waits, prerolled, for its first grab to put it where it should be by now.
     GstStateChangeReturn result =
         gst_element_set_state(pipeline_, replay_ ? GST_STATE_PAUSED : GST_STATE_PLAYING);
@@ -212,12 +260,7 @@ bool GstSource::convert(GstSample* sample, QImage& frame) {
     if (!caps || !buffer)
         return false;
     if (!caps_ || !gst_caps_is_equal(caps, caps_)) {
-        if (converter_)
-            gst_video_converter_free(converter_);
-        converter_ = nullptr;
-        if (caps_)
-            gst_caps_unref(caps_);
-        caps_ = nullptr;
+        forgetFormat();
         if (!gst_video_info_from_caps(&inInfo_, caps))
             return false;
         // Same size, rate and interlacing; only the pixel format changes.
@@ -308,6 +351,13 @@ GstElement* firstCamera() {
 }
 
 } // namespace
+
+quint64 pipelinesBuilt() {
+    return builtCount;
+}
+int pipelinesOpen() {
+    return openCount;
+}
 
 std::unique_ptr<FrameSource> openDeviceSource(const QString& devicePath) {
     GstElement* source = nullptr;

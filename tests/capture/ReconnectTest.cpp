@@ -1,0 +1,273 @@
+// A reconnect takes back a live link that still delivers and makes anew one that doesn't.
+#include "CaptureTestSupport.h"
+
+#include "capture/FrameSource.h"
+#include "platform/BitmapFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace capturetest;
+using capture::ParkedLink;
+using testsupport::solidPicture;
+
+namespace {
+
+const QColor Red(255, 0, 0);
+const QColor Blue(0, 0, 255);
+
+// Live, as a camera is: its frames come at their own pace, grabbed or not.
+QString liveSource(const char* pattern, const char* tail = "") {
+    return QStringLiteral("gst:videotestsrc is-live=true pattern=%1 "
+                          "! video/x-raw,format=RGB,width=32,height=24%2")
+        .arg(QLatin1String(pattern), QLatin1String(tail));
+}
+
+std::unique_ptr<capture::CaptureWindow> freshWindow() {
+    return capture::CaptureWindow::create(QStringLiteral("trein"));
+}
+
+class ReconnectTest : public CaptureTest {
+protected:
+    void TearDown() override {
+        capture::setReconnectGraceMs(capture::DefaultReconnectGraceMs);
+        CaptureTest::TearDown();
+    }
+
+    // As on a frozen picture: the window lets go of its driver and a fresh one connects.
+    static void reconnect(std::unique_ptr<capture::CaptureWindow>& window) {
+        window->driverDisconnect();
+        auto fresh = freshWindow();
+        ASSERT_TRUE(fresh);
+        fresh->driverConnect(0);
+        window = std::move(fresh);
+    }
+};
+
+TEST_F(ReconnectTest, ALiveLinkIsTakenBackOnEveryReconnectAndGrabsOn) {
+    auto window = connectTo(liveSource("red"));
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(isSolid(grabFrame(*window), Red, 4));
+    const quint64 built = capture::pipelinesBuilt();
+    const int open = capture::pipelinesOpen();
+
+    window->driverDisconnect();
+    EXPECT_EQ(capture::parkedLink(), ParkedLink::Delivering);
+    EXPECT_EQ(capture::pipelinesOpen(), open);
+
+    auto fresh = freshWindow();
+    ASSERT_TRUE(fresh->driverConnect(0));
+    EXPECT_EQ(capture::parkedLink(), ParkedLink::None);
+    EXPECT_EQ(capture::pipelinesBuilt(), built);
+    EXPECT_TRUE(isSolid(grabFrame(*fresh), Red, 4));
+
+    for (int tick = 0; tick < 3; ++tick) {
+        SCOPED_TRACE(tick);
+        reconnect(fresh);
+        EXPECT_EQ(capture::pipelinesBuilt(), built);
+        EXPECT_EQ(capture::pipelinesOpen(), open);
+        EXPECT_TRUE(isSolid(grabFrame(*fresh), Red, 4));
+    }
+}
+
+TEST_F(ReconnectTest, AGrabWhileTheLinkIsParkedLeavesTheFrameFile) {
+    auto window = connectTo(liveSource("red"));
+    ASSERT_TRUE(window);
+    ASSERT_FALSE(grabFrame(*window).isNull());
+    writeFrame(solidPicture(8, 8, testsupport::bgr(0, 0, 0)));
+    const QByteArray stale = readFile("train.bmp");
+
+    // The pipeline goes on delivering, but not to a window without a driver.
+    window->driverDisconnect();
+    ASSERT_EQ(capture::parkedLink(), ParkedLink::Delivering);
+    EXPECT_FALSE(window->grabFrame());
+    EXPECT_FALSE(window->saveDib(framePath()));
+    EXPECT_EQ(readFile("train.bmp"), stale);
+
+    auto fresh = freshWindow();
+    EXPECT_FALSE(fresh->grabFrame()) << "not connected yet";
+    EXPECT_FALSE(fresh->saveDib(framePath()));
+    EXPECT_EQ(readFile("train.bmp"), stale);
+
+    // A connect doesn't hand on the frame grabbed before it.
+    fresh->driverConnect(0);
+    EXPECT_FALSE(fresh->saveDib(framePath()));
+    EXPECT_EQ(readFile("train.bmp"), stale);
+    EXPECT_TRUE(isSolid(grabFrame(*fresh), Red, 4));
+}
+
+TEST_F(ReconnectTest, TheWindowsFrozenPictureReconnectKeepsALiveCameraOpen) {
+    writeTimetable("08:00\n");
+    capture::setDriverSource(liveSource("red"));
+    auto form = createForm();
+    form->grabframe();
+    EXPECT_TRUE(isSolid(platform::loadBitmap(framePath()), Red, 4));
+    const quint64 built = capture::pipelinesBuilt();
+
+    writeFrame(solidPicture(8, 8, testsupport::bgr(0, 0, 0)));
+    const QByteArray stale = readFile("train.bmp");
+    form->disconnect();
+    form->grabframe();
+    EXPECT_EQ(readFile("train.bmp"), stale);
+
+    form->connect();
+    EXPECT_EQ(capture::pipelinesBuilt(), built);
+    form->grabframe();
+    EXPECT_TRUE(isSolid(platform::loadBitmap(framePath()), Red, 4));
+    EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+// The reason to keep a link: a camera that needs longer than a tick for its first frame would
+// never deliver one if every frozen-picture reconnect started it over.
+TEST_F(ReconnectTest, ACameraSlowToStartDeliversDespiteAReconnectEveryTick) {
+    auto window = connectTo(liveSource("red", " ! identity sleep-time=1500000"));
+    ASSERT_TRUE(window);
+    const quint64 built = capture::pipelinesBuilt();
+    QImage frame;
+    for (int tick = 0; tick < 10 && frame.isNull(); ++tick) {
+        frame = grabFrame(*window);
+        if (frame.isNull())
+            reconnect(window);
+    }
+    EXPECT_TRUE(isSolid(frame, Red, 4));
+    EXPECT_EQ(capture::pipelinesBuilt(), built);
+}
+
+struct StoppedCase {
+    const char* name;
+    const char* source;
+};
+
+// Each delivers its first frames, then stops: at its end, with an error, or with no further
+// frame for half a minute.
+const StoppedCase stoppedCases[] = {
+    {"Ended", "gst:videotestsrc is-live=true pattern=red num-buffers=5 "
+              "! video/x-raw,format=RGB,width=32,height=24,framerate=10/1"},
+    {"Failed", "gst:videotestsrc is-live=true pattern=red "
+               "! video/x-raw,format=RGB,width=32,height=24,framerate=10/1 "
+               "! identity error-after=5"},
+    {"Stalled", "gst:videotestsrc is-live=true pattern=red "
+                "! video/x-raw,format=RGB,width=32,height=24,framerate=10/1 "
+                "! videorate drop-only=true ! video/x-raw,framerate=1/30"},
+};
+
+TEST_F(ReconnectTest, ALinkThatStoppedDeliveringIsMadeAnew) {
+    // Only the link's own state decides here, not the grace time.
+    capture::setReconnectGraceMs(600000);
+    for (const StoppedCase& c : stoppedCases) {
+        SCOPED_TRACE(c.name);
+        auto window = connectTo(QString::fromLatin1(c.source));
+        ASSERT_TRUE(window);
+        ASSERT_FALSE(grabFrame(*window).isNull());
+        const int open = capture::pipelinesOpen();
+
+        window->driverDisconnect();
+        // Closed at once if it had already stopped, else parked until it has.
+        EXPECT_TRUE(
+            QTest::qWaitFor([] { return capture::parkedLink() != ParkedLink::Delivering; }, 10000));
+        const quint64 built = capture::pipelinesBuilt();
+
+        auto fresh = freshWindow();
+        ASSERT_TRUE(fresh->driverConnect(0));
+        EXPECT_EQ(capture::pipelinesBuilt(), built + 1);
+        EXPECT_EQ(capture::pipelinesOpen(), open);
+        EXPECT_EQ(capture::parkedLink(), ParkedLink::None);
+        EXPECT_TRUE(isSolid(grabFrame(*fresh), Red, 4));
+    }
+}
+
+TEST_F(ReconnectTest, AParkedLinkNobodyTakesBackIsClosedAfterTheGraceTime) {
+    capture::setReconnectGraceMs(50);
+    auto window = connectTo(liveSource("red"));
+    ASSERT_TRUE(window);
+    ASSERT_FALSE(grabFrame(*window).isNull());
+    const int open = capture::pipelinesOpen();
+
+    window->driverDisconnect();
+    ASSERT_EQ(capture::parkedLink(), ParkedLink::Delivering);
+    EXPECT_TRUE(QTest::qWaitFor([] { return capture::parkedLink() == ParkedLink::None; }));
+    EXPECT_EQ(capture::pipelinesOpen(), open - 1);
+
+    const quint64 built = capture::pipelinesBuilt();
+    auto fresh = freshWindow();
+    fresh->driverConnect(0);
+    EXPECT_EQ(capture::pipelinesBuilt(), built + 1);
+    EXPECT_TRUE(isSolid(grabFrame(*fresh), Red, 4));
+}
+
+TEST_F(ReconnectTest, TheApplicationsEndClosesAParkedLink) {
+    auto window = connectTo(liveSource("red"));
+    ASSERT_TRUE(window);
+    const int open = capture::pipelinesOpen();
+    window->driverDisconnect();
+    ASSERT_EQ(capture::parkedLink(), ParkedLink::Delivering);
+
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    EXPECT_EQ(capture::parkedLink(), ParkedLink::None);
+    EXPECT_EQ(capture::pipelinesOpen(), open - 1);
+}
+
+TEST_F(ReconnectTest, AnotherDriverIsOpenedAnew) {
+    auto window = connectTo(liveSource("red"));
+    ASSERT_TRUE(window);
+    const int open = capture::pipelinesOpen();
+    window->driverDisconnect();
+    ASSERT_EQ(capture::parkedLink(), ParkedLink::Delivering);
+
+    capture::setDriverSource(liveSource("blue"));
+    EXPECT_EQ(capture::parkedLink(), ParkedLink::None);
+    EXPECT_EQ(capture::pipelinesOpen(), open - 1);
+
+    const quint64 built = capture::pipelinesBuilt();
+    auto fresh = freshWindow();
+    fresh->driverConnect(0);
+    EXPECT_EQ(capture::pipelinesBuilt(), built + 1);
+    EXPECT_TRUE(isSolid(grabFrame(*fresh), Blue, 4));
+}
+
+TEST_F(ReconnectTest, OnlyTheLatestDisconnectedLinkIsKept) {
+    capture::setDriverSource(liveSource("red"));
+    auto first = freshWindow();
+    auto second = freshWindow();
+    ASSERT_TRUE(first->driverConnect(0));
+    ASSERT_TRUE(second->driverConnect(0));
+    const int open = capture::pipelinesOpen();
+    const quint64 built = capture::pipelinesBuilt();
+
+    first->driverDisconnect();
+    second->driverDisconnect();
+    EXPECT_EQ(capture::pipelinesOpen(), open - 1);
+    EXPECT_EQ(capture::parkedLink(), ParkedLink::Delivering);
+
+    auto fresh = freshWindow();
+    fresh->driverConnect(0);
+    EXPECT_EQ(capture::pipelinesBuilt(), built);
+    EXPECT_EQ(capture::parkedLink(), ParkedLink::None);
+    EXPECT_TRUE(isSolid(grabFrame(*fresh), Red, 4));
+}
+
+// Replays go on from their place after a reconnect by themselves; a kept pipeline would only
+// hold a file open.
+TEST_F(ReconnectTest, ReplaysAreNeverKept) {
+    const QString folder = dataPath(QStringLiteral("frames"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(solidPicture(8, 8, testsupport::bgr(9, 9, 9)).save(folder + "/0001.png"));
+    const QString video = dataPath(QStringLiteral("replay.avi"));
+    ASSERT_TRUE(writeColourVideo(video, {QColor(230, 30, 30), QColor(30, 200, 40)}));
+
+    for (const QString& source : {folder, video, QStringLiteral("demo")}) {
+        SCOPED_TRACE(source.toStdString());
+        const int open = capture::pipelinesOpen();
+        auto window = connectTo(source);
+        ASSERT_TRUE(window);
+        ASSERT_FALSE(grabFrame(*window).isNull());
+        window->driverDisconnect();
+        EXPECT_EQ(capture::parkedLink(), ParkedLink::None);
+        EXPECT_EQ(capture::pipelinesOpen(), open);
+    }
+}
+
+} // namespace
