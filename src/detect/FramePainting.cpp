@@ -5,6 +5,6 @@
 
 // Every measure starts by painting the frame file at (0, 0), at the picture's own size.
 void TForm1::paintframe() {
-    const QImage frame = platform::loadBitmap(platform::realPath(QString::fromLatin1(detect::FrameFile)));
-    canvas().draw(frame);
+    // Straight from the file onto the canvas: only the part that shows is read.
+    platform::drawBitmapFile(platform::realPath(QString::fromLatin1(detect::FrameFile)), canvas());
 }

@@ -37,13 +37,29 @@ void Canvas::setPixel(int x, int y, uint32_t colour) {
 void Canvas::draw(const QImage& picture) {
     if (picture.isNull())
         return;
-    const QImage rgb = picture.format() == QImage::Format_RGB32
-                           ? picture
-                           : picture.convertToFormat(QImage::Format_RGB32);
-    const int w = std::min(rgb.width(), image_.width());
-    const int h = std::min(rgb.height(), image_.height());
+    const int w = std::min(picture.width(), image_.width());
+    const int h = std::min(picture.height(), image_.height());
+    // Only the part that shows is converted.
+    const bool whole = picture.width() == w && picture.height() == h;
+    const QImage rgb = picture.format() == QImage::Format_RGB32 ? picture
+                       : whole ? picture.convertToFormat(QImage::Format_RGB32)
+                               : picture.copy(0, 0, w, h).convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         std::memcpy(image_.scanLine(y), rgb.constScanLine(y), size_t(w) * sizeof(QRgb));
+    changed();
+}
+
+void Canvas::drawBgrRows(int top, int count, int width, const uchar* first, qsizetype stride) {
+    const int w = std::min(width, image_.width());
+    for (int i = 0; i < count; ++i) {
+        const int y = top + i;
+        if (y < 0 || y >= image_.height())
+            continue;
+        const uchar* row = first + i * stride;
+        auto* out = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    }
     changed();
 }
 

@@ -20,6 +20,10 @@ public:
 
     // Draws a picture with its top-left corner at (0, 0), at its own size, clipped.
     void draw(const QImage& picture);
+    // Draws count rows of a 24-bit picture in a bitmap file's byte order (blue, green, red),
+    // width pixels each, from canvas row top down, clipped. stride is the distance in bytes
+    // from one row to the next one below it (negative for a bottom-up picture).
+    void drawBgrRows(int top, int count, int width, const uchar* first, qsizetype stride);
 
     // Grows to cover at least this size; new pixels take the background colour.
     void cover(QSize size);
