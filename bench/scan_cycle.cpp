@@ -50,6 +50,9 @@ bench::MemoryCamera& watching(int width, int height) {
         return *camera;
     if (!camera)
         camera = std::make_unique<bench::MemoryCamera>(width, height);
+    // Another size is another camera: unplug the one in use before choosing it.
+    if (s.form)
+        s.form->disconnect();
     capture::setDriverSource(camera->source());
     if (!s.form) {
         platform::setDataDir(s.dir.path());
@@ -67,7 +70,6 @@ bench::MemoryCamera& watching(int width, int height) {
         s.form->show();
         s.form->CheckBox3->click();
     } else {
-        s.form->disconnect();
         s.form->connect();
     }
     s.current = camera.get();
@@ -95,7 +97,10 @@ void scan_cycle(benchmark::State& state) {
         state.SkipWithError("the camera was reconnected: the block-1 score fell to 0");
     else if (s.form->CheckBox2->isChecked() || settings.score < 1 ||
              settings.score > settings.trainby)
-        state.SkipWithError(qPrintable(QStringLiteral("the block-1 measure left the watching state: score %1 armed %2").arg(settings.score).arg(s.form->CheckBox2->isChecked())));
+        state.SkipWithError(qPrintable(
+            QStringLiteral("the block-1 measure left the watching state: score %1 armed %2")
+                .arg(settings.score)
+                .arg(s.form->CheckBox2->isChecked())));
     else if (detect::redValue(s.form->canvas().pixel(0, 0)) > 100) // the frame is dark there
         state.SkipWithError("the frame was not painted");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(camera.bitmapBytes()));
