@@ -3,13 +3,18 @@
 #include "platform/Canvas.h"
 #include "platform/Error.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 
 namespace platform {
 namespace {
@@ -49,7 +54,20 @@ struct Layout {
     qint64 stride = 0;
     // 24 bits a pixel, uncompressed, bottom-up, in our header: read by our own reader.
     bool ours = false;
+    // RLE4 or RLE8: the runs need not cover every pixel.
+    bool runLength = false;
 };
+
+// Where Qt's reader stands after the headers and the colour table. It takes the pixels from
+// there when the file's pixel offset points further back, into the headers.
+qint64 colourTableEnd(const uchar* d, uint32_t infoSize, int bitCount) {
+    const qint64 tableStart = FileHeaderSize + (infoSize >= 108 ? 40 : infoSize);
+    if (bitCount > 8)
+        return tableStart;
+    const uint32_t used = infoSize >= 40 ? le32(d + 46) : 0;
+    const qint64 colours = used ? std::min<qint64>(used, 256) : qint64(1) << bitCount;
+    return tableStart + colours * (infoSize == 12 ? 3 : 4);
+}
 
 // Checks the headers against the file's length before anything is decoded: Qt's reader would
 // accept a short file and make up the missing rows. d holds the file's first bytes, all of them
@@ -101,9 +119,11 @@ Layout checkHeaders(const uchar* d, qint64 size, const QString& path) {
             bitCount != 32)
             throw notValid();
         layout.stride = ((width * bitCount + 31) / 32) * 4;
-        if (qint64(offBits) + layout.stride * height > size)
+        const qint64 pixels = std::max<qint64>(offBits, colourTableEnd(d, infoSize, bitCount));
+        if (pixels + layout.stride * height > size)
             throw damaged(path);
     }
+    layout.runLength = compression == 1 || compression == 2;
     layout.ours = infoSize == OurInfoSize && bottomUp && le16(d + 26) == 1 && bitCount == 24 &&
                   compression == 0 && offBits == OurPixelOffset && le32(d + 46) == 0;
     return layout;
@@ -134,8 +154,17 @@ struct CheckedFile {
     }
 
     QImage decodeWithQt() const {
+        // Pixels that runs skip or never reach Qt leaves as the memory held them; handed a
+        // cleared picture of the right kind, it fills in that one instead.
         QImage picture;
-        if (!picture.loadFromData(head, "BMP"))
+        if (layout.runLength) {
+            picture = QImage(int(layout.width), int(layout.height), QImage::Format_Indexed8);
+            picture.fill(0);
+        }
+        QBuffer buffer;
+        buffer.setData(head);
+        buffer.open(QIODevice::ReadOnly);
+        if (!QImageReader(&buffer, "BMP").read(&picture))
             throw notValid();
         return picture;
     }
@@ -224,6 +253,17 @@ public:
     }
 
     bool isOpen() const { return created_ && temp_.isOpen(); }
+
+    // Room for the whole file at once: ext4 otherwise flushes a file that replaces another
+    // while the rename waits. Only a hint; writing works without it.
+    void reserve(qint64 size) {
+#ifdef Q_OS_LINUX
+        if (isOpen())
+            (void)posix_fallocate(temp_.handle(), 0, size);
+#else
+        Q_UNUSED(size);
+#endif
+    }
 
     bool write(const uchar* data, qint64 size) {
         return temp_.write(reinterpret_cast<const char*>(data), size) == size;
@@ -319,6 +359,7 @@ bool saveBitmap24(const QImage& picture, const QString& path) {
     put32(header + 42, 2835);
 
     FileReplacement file(path);
+    file.reserve(OurPixelOffset + imageSize);
     if (!file.isOpen() || !file.write(header, OurPixelOffset))
         return false;
     const qint64 perChunk = std::max<qint64>(1, ChunkBytes / stride);
