@@ -11,7 +11,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <memory>
 #if defined(Q_OS_LINUX)
@@ -57,6 +59,21 @@ bool block2Covered(qint64 sceneMs) {
 bool quiet(qint64 sceneSecond) {
     const qint64 s = sceneSecond % (capture::demo::PeriodMs / 1000);
     return s >= 24 || s <= 2;
+}
+
+// What the log's lines take in memory: a text field like the log, filled afresh with those lines
+// as the log got them and measured in the same way.
+long logFootprintKb(const QPlainTextEdit& log, int fromLine) {
+    QPlainTextEdit copy;
+    copy.setFont(log.font());
+    copy.resize(log.size());
+    const long before = residentKb();
+    const QTextDocument* lines = log.document();
+    for (int i = fromLine; i < lines->blockCount(); ++i) {
+        copy.appendPlainText(lines->findBlockByNumber(i).text());
+        QCoreApplication::processEvents();
+    }
+    return residentKb() - before;
 }
 
 void writeTimetable(const QString& path) {
@@ -109,7 +126,7 @@ Figures run(long cycles) {
     const int linesAtStart = log->blockCount();
     bool wasCovered = false;
     long baseKb = -1;
-    int baseLogChars = 0;
+    int baseLogLines = 0;
     for (long cycle = 0; cycle < cycles; ++cycle) {
         clock.advance(1);
         form->clockTick();
@@ -122,12 +139,13 @@ Figures run(long cycles) {
         // By the end of the first passage every cache has been filled.
         if (baseKb < 0 && (figures.trains == 1 || cycle == cycles - 1)) {
             baseKb = residentKb();
-            baseLogChars = log->characterCount();
+            baseLogLines = log->blockCount();
         }
     }
     figures.logged = log->blockCount() - linesAtStart;
-    const long logKb = long(log->characterCount() - baseLogChars) * long(sizeof(QChar)) / 1024;
-    figures.rssGrowthKb = baseKb > 0 ? residentKb() - baseKb - logKb : 0;
+    const long endKb = residentKb();
+    if (baseKb > 0)
+        figures.rssGrowthKb = endKb - baseKb - logFootprintKb(*form->Memo1, baseLogLines);
     figures.files = QDir(dataDir.path()).entryList(QDir::Files | QDir::Hidden);
 
     form.reset();

@@ -9,8 +9,8 @@ struct Figures {
     int trains = 0;
     // Lines the log gained.
     int logged = 0;
-    // Resident memory growth from the end of the first passage to the end, less the log's new
-    // text; 0 where the platform doesn't say.
+    // Resident memory growth from the end of the first passage to the end, less what the log's
+    // new lines take; 0 where the platform doesn't say.
     long rssGrowthKb = 0;
     // Texts of the boxes that opened; a long run must open none.
     QStringList boxes;
