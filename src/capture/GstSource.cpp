@@ -263,9 +263,10 @@ bool GstSource::convert(GstSample* sample, QImage& frame) {
         forgetFormat();
         if (!gst_video_info_from_caps(&inInfo_, caps))
             return false;
-        // Same size, rate and interlacing; only the pixel format changes.
+        // Same size, rate and interlacing; only the pixel format changes. Blue first, as a
+        // bitmap file stores it, so a save copies rows as they are.
         gst_video_info_set_interlaced_format(
-            &outInfo_, GST_VIDEO_FORMAT_RGB, GST_VIDEO_INFO_INTERLACE_MODE(&inInfo_),
+            &outInfo_, GST_VIDEO_FORMAT_BGR, GST_VIDEO_INFO_INTERLACE_MODE(&inInfo_),
             GST_VIDEO_INFO_WIDTH(&inInfo_), GST_VIDEO_INFO_HEIGHT(&inInfo_));
         GST_VIDEO_INFO_FPS_N(&outInfo_) = GST_VIDEO_INFO_FPS_N(&inInfo_);
         GST_VIDEO_INFO_FPS_D(&outInfo_) = GST_VIDEO_INFO_FPS_D(&inInfo_);
@@ -281,8 +282,8 @@ bool GstSource::convert(GstSample* sample, QImage& frame) {
     }
 
     QImage image(GST_VIDEO_INFO_WIDTH(&outInfo_), GST_VIDEO_INFO_HEIGHT(&outInfo_),
-                 QImage::Format_RGB888);
-    // Both lay out RGB rows padded to four bytes, so the converter writes into the picture.
+                 QImage::Format_BGR888);
+    // Both lay out 24-bit rows padded to four bytes, so the converter writes into the picture.
     if (image.isNull() || image.bytesPerLine() != GST_VIDEO_INFO_PLANE_STRIDE(&outInfo_, 0))
         return false;
 

@@ -12,8 +12,12 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#ifdef Q_OS_LINUX
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <climits>
 #include <fcntl.h>
+#include <sys/uio.h>
+#include <vector>
 #endif
 
 namespace platform {
@@ -269,6 +273,31 @@ public:
         return temp_.write(reinterpret_cast<const char*>(data), size) == size;
     }
 
+#ifdef Q_OS_UNIX
+    // Writes the pieces in order, straight from where they lie, in as few calls as the system
+    // takes. The file is unbuffered, so this follows what write() wrote.
+    bool writePieces(std::vector<iovec>& pieces) {
+        size_t next = 0;
+        while (next < pieces.size()) {
+            const int count = int(std::min<size_t>(pieces.size() - next, IOV_MAX));
+            const ssize_t written = ::writev(temp_.handle(), pieces.data() + next, count);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            // Past what went out, which may end inside a piece.
+            size_t left = size_t(written);
+            while (next < pieces.size() && left >= pieces[next].iov_len)
+                left -= pieces[next++].iov_len;
+            if (left > 0) {
+                pieces[next].iov_base = static_cast<char*>(pieces[next].iov_base) + left;
+                pieces[next].iov_len -= left;
+            }
+        }
+        return true;
+    }
+#endif
+
     bool commit() {
         temp_.close();
         if (temp_.error() != QFileDevice::NoError)
@@ -362,6 +391,22 @@ bool saveBitmap24(const QImage& picture, const QString& path) {
     file.reserve(OurPixelOffset + imageSize);
     if (!file.isOpen() || !file.write(header, OurPixelOffset))
         return false;
+#ifdef Q_OS_UNIX
+    if (source.format() == QImage::Format_BGR888) {
+        // Already in the file's byte order: the rows go out from the picture itself, bottom
+        // row first, each followed by its padding.
+        static const uchar padding[3] = {};
+        const size_t rowBytes = size_t(w) * 3, padBytes = size_t(stride) - rowBytes;
+        std::vector<iovec> pieces;
+        pieces.reserve(size_t(h) * 2);
+        for (int y = h - 1; y >= 0; --y) {
+            pieces.push_back({const_cast<uchar*>(source.constScanLine(y)), rowBytes});
+            if (padBytes > 0)
+                pieces.push_back({const_cast<uchar*>(padding), padBytes});
+        }
+        return file.writePieces(pieces) && file.commit();
+    }
+#endif
     const qint64 perChunk = std::max<qint64>(1, ChunkBytes / stride);
     const auto chunk = std::make_unique_for_overwrite<uchar[]>(size_t(perChunk * stride));
     for (int y = h - 1; y >= 0;) {

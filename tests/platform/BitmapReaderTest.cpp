@@ -98,22 +98,27 @@ const std::vector<QSize> sizes{{1, 1},     {2, 1},   {1, 2},   {3, 3},   {5, 7},
                                {320, 240}, {641, 3}, {3, 641}, {1001, 2}};
 
 TEST_F(BitmapReaderTest, SavedFramesReadTheSameWithOursAndQtsReader) {
-    for (const QSize& size : sizes) {
-        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
-        const QImage picture = noisy(size.width(), size.height());
-        ASSERT_TRUE(platform::saveBitmap24(picture, path("frame.bmp")));
-        const QByteArray bytes = read(path("frame.bmp"));
-        EXPECT_EQ(bytes, expectedFile(picture));
+    // Frames come as 32-bit pictures (image files), red first (the demo) or in the file's own
+    // byte order (a camera).
+    for (const QSize& size : sizes)
+        for (QImage::Format format :
+             {QImage::Format_RGB32, QImage::Format_RGB888, QImage::Format_BGR888}) {
+            SCOPED_TRACE(testing::Message()
+                         << size.width() << "x" << size.height() << " " << format);
+            const QImage picture = noisy(size.width(), size.height());
+            ASSERT_TRUE(platform::saveBitmap24(picture.convertToFormat(format), path("frame.bmp")));
+            const QByteArray bytes = read(path("frame.bmp"));
+            EXPECT_EQ(bytes, expectedFile(picture));
 
-        const QImage ours = platform::loadBitmap(path("frame.bmp"));
-        const QImage qts = QImage::fromData(bytes, "BMP");
-        ASSERT_FALSE(qts.isNull());
-        EXPECT_EQ(ours.format(), qts.format());
-        EXPECT_EQ(ours.dotsPerMeterX(), qts.dotsPerMeterX());
-        EXPECT_EQ(ours.dotsPerMeterY(), qts.dotsPerMeterY());
-        EXPECT_EQ(ours, qts);
-        EXPECT_EQ(ours, picture);
-    }
+            const QImage ours = platform::loadBitmap(path("frame.bmp"));
+            const QImage qts = QImage::fromData(bytes, "BMP");
+            ASSERT_FALSE(qts.isNull());
+            EXPECT_EQ(ours.format(), qts.format());
+            EXPECT_EQ(ours.dotsPerMeterX(), qts.dotsPerMeterX());
+            EXPECT_EQ(ours.dotsPerMeterY(), qts.dotsPerMeterY());
+            EXPECT_EQ(ours, qts);
+            EXPECT_EQ(ours, picture);
+        }
 }
 
 // Fields that neither reader looks at, and variants that only Qt's reader reads: either way
