@@ -1,7 +1,9 @@
 #include "MemoryCamera.h"
 
 #include <atomic>
+#include <chrono>
 #include <gst/app/gstappsrc.h>
+#include <thread>
 
 namespace bench {
 namespace {
@@ -11,6 +13,14 @@ constexpr const char* NamePrefix = "memoryframes";
 // The appsrc of the newest pipeline, caught as the capture library adds it to its bin.
 GstElement* latest = nullptr;
 std::atomic<int> built{0};
+// Frames handed to an appsrc, and frames that left one for the sink.
+std::atomic<long> pushed{0};
+std::atomic<long> passed{0};
+
+GstPadProbeReturn onFramePassing(GstPad*, GstPadProbeInfo*, gpointer) {
+    ++passed;
+    return GST_PAD_PROBE_OK;
+}
 
 gboolean onElementAdded(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
     if (count < 2)
@@ -21,6 +31,11 @@ gboolean onElementAdded(GSignalInvocationHint*, guint count, const GValue* value
             gst_object_unref(latest);
         latest = GST_ELEMENT(gst_object_ref(element));
         ++built;
+        // Frames still on their way into the last pipeline went with it.
+        passed = pushed.load();
+        GstPad* pad = gst_element_get_static_pad(latest, "src");
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onFramePassing, nullptr, nullptr);
+        gst_object_unref(pad);
     }
     return TRUE;
 }
@@ -90,7 +105,24 @@ bool MemoryCamera::push() {
     if (!latest || name_ != QLatin1String(GST_ELEMENT_NAME(latest)))
         return false;
     GstBuffer* frame = gst_buffer_ref(frames_[next_++ & 1u]);
-    return gst_app_src_push_buffer(GST_APP_SRC(latest), frame) == GST_FLOW_OK;
+    if (gst_app_src_push_buffer(GST_APP_SRC(latest), frame) != GST_FLOW_OK)
+        return false;
+    ++pushed;
+    return true;
+}
+
+bool MemoryCamera::deliver() {
+    if (!push())
+        return false;
+    // The probe sees the frame on its way into the sink; a grab after this finds it there or
+    // waits microseconds, as it does for a camera whose frames keep coming.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (passed.load() < pushed.load())
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        else
+            std::this_thread::yield();
+    return true;
 }
 
 int connects() {

@@ -25,6 +25,9 @@ public:
     // Hands the next frame to the pipeline that the latest connect built. False when there is
     // none (the program didn't connect to this camera).
     bool push();
+    // Pushes the next frame and waits until it has left the appsrc for the sink, so that a grab
+    // finds a frame waiting, as it does with a camera whose frames keep coming.
+    bool deliver();
 
 private:
     int width_, height_;
