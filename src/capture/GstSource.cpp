@@ -114,6 +114,9 @@ private:
     GstVideoInfo inInfo_{};
     GstVideoInfo outInfo_{};
     GstVideoConverter* converter_ = nullptr;
+    // The picture the converter writes into, taken again once nobody else holds it: a fresh
+    // one for every grab costs a page fault for each 4 KiB of it, more than the conversion.
+    QImage picture_;
 };
 
 GstSource::GstSource(GstElement* pipeline, GstElement* sink, std::shared_ptr<ReplayPlace> place)
@@ -281,8 +284,10 @@ bool GstSource::convert(GstSample* sample, QImage& frame) {
         caps_ = gst_caps_ref(caps);
     }
 
-    QImage image(GST_VIDEO_INFO_WIDTH(&outInfo_), GST_VIDEO_INFO_HEIGHT(&outInfo_),
-                 QImage::Format_BGR888);
+    const int width = GST_VIDEO_INFO_WIDTH(&outInfo_), height = GST_VIDEO_INFO_HEIGHT(&outInfo_);
+    if (picture_.width() != width || picture_.height() != height || !picture_.isDetached())
+        picture_ = QImage(width, height, QImage::Format_BGR888);
+    QImage& image = picture_;
     // Both lay out 24-bit rows padded to four bytes, so the converter writes into the picture.
     if (image.isNull() || image.bytesPerLine() != GST_VIDEO_INFO_PLANE_STRIDE(&outInfo_, 0))
         return false;
@@ -303,7 +308,7 @@ bool GstSource::convert(GstSample* sample, QImage& frame) {
     gst_buffer_unref(target);
     if (!mapped)
         return false;
-    frame = std::move(image);
+    frame = image;
     return true;
 }
 
