@@ -184,7 +184,9 @@ GstPadProbeReturn GstSource::onBuffer(GstPad*, GstPadProbeInfo*, gpointer self) 
 }
 
 bool GstSource::delivering() const {
-    if (failed_ || ended_)
+    // The sink knows of the end a frame's time before the bus says so; a reconnect in between
+    // must not take back a pipeline that has ended.
+    if (failed_ || ended_ || gst_app_sink_is_eos(sink_))
         return false;
     const gint64 now = g_get_monotonic_time();
     const gint64 last = lastFrameUs_.load(std::memory_order_relaxed);
