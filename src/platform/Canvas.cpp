@@ -31,7 +31,7 @@ void Canvas::setPixel(int x, int y, uint32_t colour) {
     if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height())
         return;
     reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = toArgb(colour);
-    changed();
+    changed(QRect(x, y, 1, 1));
 }
 
 void Canvas::draw(const QImage& picture) {
@@ -46,7 +46,7 @@ void Canvas::draw(const QImage& picture) {
                                : picture.copy(0, 0, w, h).convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         std::memcpy(image_.scanLine(y), rgb.constScanLine(y), size_t(w) * sizeof(QRgb));
-    changed();
+    changed(QRect(0, 0, w, h));
 }
 
 void Canvas::drawBgrRows(int top, int count, int width, const uchar* first, qsizetype stride) {
@@ -60,7 +60,7 @@ void Canvas::drawBgrRows(int top, int count, int width, const uchar* first, qsiz
         for (int x = 0; x < w; ++x)
             out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
     }
-    changed();
+    changed(QRect(0, top, w, count).intersected(image_.rect()));
 }
 
 void Canvas::cover(QSize size) {
@@ -73,7 +73,7 @@ void Canvas::cover(QSize size) {
         std::memcpy(bigger.scanLine(y), image_.constScanLine(y),
                     size_t(image_.width()) * sizeof(QRgb));
     image_ = std::move(bigger);
-    changed();
+    changed(image_.rect());
 }
 
 } // namespace platform

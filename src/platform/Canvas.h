@@ -1,6 +1,7 @@
 #pragma once
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <cstdint>
 #include <functional>
@@ -31,18 +32,21 @@ public:
     QSize size() const { return image_.size(); }
     const QImage& image() const { return image_; }
 
-    // Called after every change, so the window can schedule a repaint.
-    void setOnChanged(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
+    // Called after every change with the area that changed, so the window can schedule a
+    // repaint of just that area.
+    void setOnChanged(std::function<void(const QRect&)> onChanged) {
+        onChanged_ = std::move(onChanged);
+    }
 
 private:
-    void changed() {
+    void changed(const QRect& area) {
         if (onChanged_)
-            onChanged_();
+            onChanged_(area);
     }
 
     QImage image_; // Format_RGB32
     QRgb background_;
-    std::function<void()> onChanged_;
+    std::function<void(const QRect&)> onChanged_;
 };
 
 } // namespace platform

@@ -8,7 +8,8 @@ namespace platform {
 CanvasWidget::CanvasWidget(QSize size, QWidget* parent)
     : QWidget(parent), canvas_(size, palette().color(QPalette::Window)) {
     resize(size);
-    canvas_.setOnChanged([this] { update(); });
+    // Only what changed: a small frame leaves the controls beside it alone.
+    canvas_.setOnChanged([this](const QRect& area) { update(area); });
 }
 
 void CanvasWidget::paintEvent(QPaintEvent* event) {
@@ -21,10 +22,14 @@ void CanvasWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
 }
 
-void CanvasWidget::mousePressEvent(QMouseEvent* event) { press(event); }
+void CanvasWidget::mousePressEvent(QMouseEvent* event) {
+    press(event);
+}
 
 // The second press of a double click arrives as a double-click event; it counts as a press.
-void CanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) { press(event); }
+void CanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    press(event);
+}
 
 void CanvasWidget::press(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();

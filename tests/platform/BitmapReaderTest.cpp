@@ -216,7 +216,7 @@ TEST_F(BitmapReaderTest, DrawingAFileMatchesDrawingItsPicture) {
             platform::Canvas direct(canvasSize, QColor(1, 2, 3));
             platform::Canvas loaded(canvasSize, QColor(1, 2, 3));
             int changes = 0;
-            direct.setOnChanged([&] { ++changes; });
+            direct.setOnChanged([&](const QRect&) { ++changes; });
             platform::drawBitmapFile(file, direct);
             loaded.draw(platform::loadBitmap(file));
             EXPECT_EQ(direct.image(), loaded.image());
@@ -255,7 +255,7 @@ TEST_F(BitmapReaderTest, DrawingAFileFailsAsLoadingItDoesAndDrawsNothing) {
         const auto loadError = errorOf([&] { platform::loadBitmap(file); });
         platform::Canvas canvas(QSize(50, 40), Qt::white);
         int changes = 0;
-        canvas.setOnChanged([&] { ++changes; });
+        canvas.setOnChanged([&](const QRect&) { ++changes; });
         const auto drawError = errorOf([&] { platform::drawBitmapFile(file, canvas); });
         EXPECT_EQ(drawError, loadError);
         EXPECT_EQ(changes, 0);
