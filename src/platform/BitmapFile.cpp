@@ -330,10 +330,11 @@ QImage loadBitmap(const QString& path) {
     if (picture.isNull())
         throw notValid();
     bitmap.readRows(0, h, path, [&](int top, int count, const uchar* row, qint64 stride) {
-        for (int y = top; y < top + count; ++y, row += stride) {
-            auto* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int i = 0; i < count; ++i) {
+            const uchar* in = row + i * stride;
+            auto* out = reinterpret_cast<QRgb*>(picture.scanLine(top + i));
             for (int x = 0; x < w; ++x)
-                out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+                out[x] = qRgb(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
         }
     });
     // Qt's reader takes the resolution from the header too.
