@@ -1,6 +1,7 @@
-// Frame files the bitmap fuzzer found painting whatever the memory held: run-length data that
-// leaves pixels out, and a pixel offset pointing into the headers of a file too short for that.
-// Each now reads the same picture every time, or is called damaged.
+// Frame files that painted whatever the memory held: run-length data that leaves pixels out (the
+// bitmap fuzzer found it), and a pixel offset pointing into the headers of a file too short for
+// the rows Qt's reader then takes from the end of the colour table. Each now reads the same
+// picture every time, or is called damaged.
 #include "platform/BitmapFile.h"
 #include "platform/Canvas.h"
 #include "platform/Error.h"
