@@ -6,6 +6,7 @@
 // (the program's error box, "no webcam found") is printed and ends the run: nobody would press
 // its button.
 #include "app/CommandLine.h"
+#include "app/Program.h"
 #include "app/Unit1.h"
 #include "capture/CaptureWindow.h"
 #include "platform/Boxes.h"
@@ -84,14 +85,9 @@ int main(int argc, char** argv) {
     // From here on as main() does it.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    QApplication::setApplicationName(QStringLiteral("spoorwacht"));
-    QApplication::setApplicationVersion(QStringLiteral(SPOORWACHT_VERSION));
-
-    platform::setDataDir(line.dataDir);
-    if (!platform::ensureDataDir())
+    if (!prepareProgram(line))
         std::fprintf(stderr, "bench_app: cannot create the data directory %s\n",
                      qPrintable(platform::dataDir()));
-    capture::setDriverSource(line.camera);
     platform::setBoxHandler([](platform::BoxKind, const QString&, const QString& text) {
         std::fprintf(stderr, "bench_app: a box opened: %s\n", qPrintable(text));
         std::_Exit(3);

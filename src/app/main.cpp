@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
+#include "app/Program.h"
 #include "app/Unit1.h"
-#include "capture/CaptureWindow.h"
 #include "platform/Paths.h"
 #include "settingsdialog/Unit2.h"
 
@@ -25,14 +25,9 @@ int main(int argc, char** argv) {
     // Qt reads no options of its own from our command line.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    QApplication::setApplicationName(QStringLiteral("spoorwacht"));
-    QApplication::setApplicationVersion(QStringLiteral(SPOORWACHT_VERSION));
-
-    platform::setDataDir(line.dataDir);
-    if (!platform::ensureDataDir())
+    if (!prepareProgram(line))
         std::fprintf(stderr, "spoorwacht: cannot create the data directory %s\n",
                      qPrintable(platform::dataDir()));
-    capture::setDriverSource(line.camera);
 
     auto* form1 = new TForm1(); // sets Form1 before its creation handler runs
     Form2 = new TForm2();       // hidden, never shown

@@ -1,0 +1,14 @@
+#include "app/Program.h"
+
+#include "capture/CaptureWindow.h"
+#include "platform/Paths.h"
+
+#include <QApplication>
+
+bool prepareProgram(const CommandLine& line) {
+    QApplication::setApplicationName(QStringLiteral("spoorwacht"));
+    QApplication::setApplicationVersion(QStringLiteral(SPOORWACHT_VERSION));
+    platform::setDataDir(line.dataDir);
+    capture::setDriverSource(line.camera);
+    return platform::ensureDataDir();
+}
