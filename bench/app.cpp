@@ -8,7 +8,6 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
 #include "app/Unit1.h"
-#include "capture/CaptureWindow.h"
 #include "platform/Boxes.h"
 #include "platform/Paths.h"
 #include "settingsdialog/Unit2.h"
