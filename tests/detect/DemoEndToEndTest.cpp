@@ -33,8 +33,8 @@ TEST_F(DemoEndToEndTest, TenTrainsInTenLogLinesOutEachWithItsLabel) {
     ASSERT_EQ(lines.size(), 11) << form->Memo1->toPlainText().toStdString();
     EXPECT_EQ(lines[0], "just started!!!");
     for (int train = 1; train <= 10; ++train) {
-        const QString label = QStringLiteral("Trein van 12:%1 kwam om ")
-                                  .arg(train, 2, 10, QLatin1Char('0'));
+        const QString label =
+            QStringLiteral("Trein van 12:%1 kwam om ").arg(train, 2, 10, QLatin1Char('0'));
         EXPECT_TRUE(lines[train].startsWith(label)) << lines[train].toStdString();
     }
 }
