@@ -130,9 +130,6 @@ QString driverSource() {
 void setRequiredElements(const QStringList& factoryNames) {
     required() = factoryNames;
 }
-QStringList requiredElements() {
-    return required();
-}
 
 std::shared_ptr<ReplayPlace> replayPlace() {
     return currentPlace();

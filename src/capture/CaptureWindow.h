@@ -13,7 +13,6 @@ QString driverSource();
 
 // The GStreamer elements without which the capture library can't start. appsink by default.
 void setRequiredElements(const QStringList& factoryNames);
-QStringList requiredElements();
 
 // A disconnect parks a live camera, stream or pipeline instead of closing it, and the next
 // connect takes it back while it still delivers frames; so reconnecting on every frozen picture

@@ -11,8 +11,6 @@ BoxHandler& handler() {
     return h;
 }
 
-int openBoxes = 0;
-
 void realBox(BoxKind kind, const QString& title, const QString& text) {
     QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon, title,
                     text, QMessageBox::Ok);
@@ -23,10 +21,6 @@ void realBox(BoxKind kind, const QString& title, const QString& text) {
 
 void showBox(BoxKind kind, const QString& text) {
     const QString title = QCoreApplication::applicationName();
-    ++openBoxes;
-    struct Closing {
-        ~Closing() { --openBoxes; }
-    } closing;
     if (handler())
         handler()(kind, title, text);
     else
@@ -38,8 +32,6 @@ BoxHandler setBoxHandler(BoxHandler h) {
     handler() = std::move(h);
     return previous;
 }
-
-bool boxIsOpen() { return openBoxes > 0; }
 
 QString withFullStop(const QString& message) {
     if (!message.isEmpty() && message.back() > QLatin1Char('.'))

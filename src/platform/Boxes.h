@@ -13,9 +13,6 @@ void showBox(BoxKind kind, const QString& text);
 using BoxHandler = std::function<void(BoxKind kind, const QString& title, const QString& text)>;
 BoxHandler setBoxHandler(BoxHandler handler);
 
-// True while a box opened through showBox is on screen.
-bool boxIsOpen();
-
 // The message as the error box shows it: a full stop is added when the last character sorts
 // after ".".
 QString withFullStop(const QString& message);
