@@ -1,5 +1,6 @@
 // Driver 0 over a GStreamer pipeline: a camera, a pipeline description, a video file or URI.
 #include "capture/FrameSource.h"
+#include "capture/Yuy2ToBgr.h"
 
 #include <QDeadlineTimer>
 #include <atomic>
@@ -109,10 +110,12 @@ private:
     gint64 startedUs_ = 0;
     std::atomic<gint64> lastFrameUs_{0};
 
-    // One converter for the stream's format, made afresh when the caps change.
+    // One converter for the stream's format, made afresh when the caps change: our own for the
+    // usual camera format, GStreamer's for the rest.
     GstCaps* caps_ = nullptr;
     GstVideoInfo inInfo_{};
     GstVideoInfo outInfo_{};
+    std::optional<Yuy2ToBgr> direct_;
     GstVideoConverter* converter_ = nullptr;
     // The picture the converter writes into, taken again once nobody else holds it: a fresh
     // one for every grab costs a page fault for each 4 KiB of it, more than the conversion.
@@ -159,6 +162,7 @@ GstSource::~GstSource() {
 }
 
 void GstSource::forgetFormat() {
+    direct_.reset();
     if (converter_)
         gst_video_converter_free(converter_);
     converter_ = nullptr;
@@ -277,12 +281,15 @@ bool GstSource::convert(GstSample* sample, QImage& frame) {
         GST_VIDEO_INFO_FPS_D(&outInfo_) = GST_VIDEO_INFO_FPS_D(&inInfo_);
         GST_VIDEO_INFO_PAR_N(&outInfo_) = GST_VIDEO_INFO_PAR_N(&inInfo_);
         GST_VIDEO_INFO_PAR_D(&outInfo_) = GST_VIDEO_INFO_PAR_D(&inInfo_);
-        GstStructure* config =
-            gst_structure_new("GstVideoConverter", GST_VIDEO_CONVERTER_OPT_DITHER_METHOD,
-                              GST_TYPE_VIDEO_DITHER_METHOD, GST_VIDEO_DITHER_NONE, nullptr);
-        converter_ = gst_video_converter_new(&inInfo_, &outInfo_, config);
-        if (!converter_)
-            return false;
+        direct_ = Yuy2ToBgr::forStream(inInfo_);
+        if (!direct_) {
+            GstStructure* config =
+                gst_structure_new("GstVideoConverter", GST_VIDEO_CONVERTER_OPT_DITHER_METHOD,
+                                  GST_TYPE_VIDEO_DITHER_METHOD, GST_VIDEO_DITHER_NONE, nullptr);
+            converter_ = gst_video_converter_new(&inInfo_, &outInfo_, config);
+            if (!converter_)
+                return false;
+        }
         caps_ = gst_caps_ref(caps);
     }
 
@@ -297,6 +304,14 @@ bool GstSource::convert(GstSample* sample, QImage& frame) {
     GstVideoFrame in;
     if (!gst_video_frame_map(&in, &inInfo_, buffer, GST_MAP_READ))
         return false;
+    if (direct_) {
+        direct_->convert(static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&in, 0)),
+                         GST_VIDEO_FRAME_PLANE_STRIDE(&in, 0), image.bits(),
+                         int(image.bytesPerLine()), width, height);
+        gst_video_frame_unmap(&in);
+        frame = image;
+        return true;
+    }
     const gsize size = gsize(image.sizeInBytes());
     GstBuffer* target = gst_buffer_new_wrapped_full(GstMemoryFlags(0), image.bits(), size, 0, size,
                                                     nullptr, nullptr);
