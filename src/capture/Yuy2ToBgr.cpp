@@ -15,12 +15,18 @@ namespace {
 // from chroma in the limited range) and every sum stay inside 16 bits.
 constexpr int SumBits = 5;
 
-int16_t fixed13(double value) { return int16_t(std::lrint(value * 8192)); }
+int16_t fixed13(double value) {
+    return int16_t(std::lrint(value * 8192));
+}
 
 // One lane of the vector code's rounding multiply-high and saturating add, so the pixels at a
 // row's ends come out as the vector code would make them.
-int mulRound(int a, int b) { return (a * b + 0x4000) >> 15; }
-int saturate16(int v) { return std::clamp(v, -32768, 32767); }
+int mulRound(int a, int b) {
+    return (a * b + 0x4000) >> 15;
+}
+int saturate16(int v) {
+    return std::clamp(v, -32768, 32767);
+}
 uint8_t toByte(int sum) {
     return uint8_t(std::clamp(saturate16(sum + (1 << (SumBits - 1))) >> SumBits, 0, 255));
 }
@@ -40,13 +46,14 @@ void plainPixels(const uint8_t* row, uint8_t* out, int from, int to, int width,
     for (int x = from; x < to; ++x) {
         const bool odd = x % 2 != 0;
         const uint8_t* own = row + 4 * (x / 2);
-        const uint8_t* other = row + 4 * (odd ? std::min(x / 2 + 1, lastPair)
-                                              : std::max(x / 2 - 1, 0));
-        const int u = chroma(own[1] - f.chromaOffset, other[1] - f.chromaOffset, odd, f.cosited)
-                      << 5;
-        const int v = chroma(own[3] - f.chromaOffset, other[3] - f.chromaOffset, odd, f.cosited)
-                      << 5;
-        const int y = mulRound((row[2 * x] - f.lumaOffset) << 7, f.luma);
+        const uint8_t* other =
+            row + 4 * (odd ? std::min(x / 2 + 1, lastPair) : std::max(x / 2 - 1, 0));
+        // Scaled as the vector code shifts them: chroma by 32, luma by 128.
+        const int u =
+            32 * chroma(own[1] - f.chromaOffset, other[1] - f.chromaOffset, odd, f.cosited);
+        const int v =
+            32 * chroma(own[3] - f.chromaOffset, other[3] - f.chromaOffset, odd, f.cosited);
+        const int y = mulRound(128 * (row[2 * x] - f.lumaOffset), f.luma);
         out[3 * x] = toByte(saturate16(y + mulRound(u, f.blueU)));
         out[3 * x + 1] =
             toByte(saturate16(saturate16(y + mulRound(u, f.greenU)) + mulRound(v, f.greenV)));
@@ -111,15 +118,13 @@ VECTOR_CODE inline void eightPixels(const uint8_t* p, const Constants& c, bool c
         even = _mm_add_epi16(own3, chromaWords(p - 4, c));
         odd = _mm_add_epi16(own3, next);
     }
-    const __m128i u = _mm_slli_epi16(
-        _mm_or_si128(_mm_and_si128(even, c.lowWords), _mm_slli_epi32(odd, 16)), 5);
-    const __m128i v = _mm_slli_epi16(
-        _mm_or_si128(_mm_srli_epi32(even, 16), _mm_and_si128(odd, c.highWords)), 5);
+    const __m128i u =
+        _mm_slli_epi16(_mm_or_si128(_mm_and_si128(even, c.lowWords), _mm_slli_epi32(odd, 16)), 5);
+    const __m128i v =
+        _mm_slli_epi16(_mm_or_si128(_mm_srli_epi32(even, 16), _mm_and_si128(odd, c.highWords)), 5);
     const __m128i y =
         _mm_mulhrs_epi16(_mm_slli_epi16(_mm_sub_epi16(luma, c.lumaOffset), 7), c.luma);
-    auto finish = [&](__m128i sum) {
-        return _mm_srai_epi16(_mm_adds_epi16(sum, c.half), SumBits);
-    };
+    auto finish = [&](__m128i sum) { return _mm_srai_epi16(_mm_adds_epi16(sum, c.half), SumBits); };
     blue = finish(_mm_adds_epi16(y, _mm_mulhrs_epi16(u, c.blueU)));
     green = finish(_mm_adds_epi16(_mm_adds_epi16(y, _mm_mulhrs_epi16(u, c.greenU)),
                                   _mm_mulhrs_epi16(v, c.greenV)));
@@ -155,7 +160,9 @@ bool hasVectorCode() {
 
 #else
 
-bool hasVectorCode() { return false; }
+bool hasVectorCode() {
+    return false;
+}
 
 #endif
 
@@ -203,8 +210,8 @@ void Yuy2ToBgr::convert(const uint8_t* src, int srcStride, uint8_t* dst, int dst
     }
 #endif
     for (int y = 0; y < height; ++y)
-        plainPixels(src + ptrdiff_t(y) * srcStride, dst + ptrdiff_t(y) * dstStride, 0, width,
-                    width, factors_);
+        plainPixels(src + ptrdiff_t(y) * srcStride, dst + ptrdiff_t(y) * dstStride, 0, width, width,
+                    factors_);
 }
 
 } // namespace capture

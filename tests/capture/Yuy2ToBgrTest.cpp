@@ -94,8 +94,7 @@ const Colour smpte240Full{0.212, 0.087, 0, 255, 128, 255, true};
 // rows with a ragged end all come out; each byte within one step of the formula, and nothing
 // written past a row's pixels.
 TEST(Yuy2ToBgrTest, EveryPixelFollowsTheColourFormula) {
-    const Colour colours[] = {bt601Limited, bt709Cosited, bt601Full, bt2020Cosited,
-                              smpte240Full};
+    const Colour colours[] = {bt601Limited, bt709Cosited, bt601Full, bt2020Cosited, smpte240Full};
     unsigned seed = 1;
     for (const Colour& colour : colours) {
         const Yuy2ToBgr converter(colour.kr, colour.kb, colour.lumaOffset, colour.lumaRange,
@@ -128,10 +127,9 @@ TEST(Yuy2ToBgrTest, KnownColoursComeOutExactly) {
         uint8_t y, u, v;
         int blue, green, red;
     } const cases[] = {
-        {16, 128, 128, 0, 0, 0},         {235, 128, 128, 255, 255, 255},
-        {126, 128, 128, 128, 128, 128},  {81, 90, 240, 0, 0, 255},
-        {145, 54, 34, 0, 255, 0},        {41, 240, 110, 255, 0, 0},
-        {0, 0, 0, 0, 136, 0},            {255, 255, 255, 255, 125, 255},
+        {16, 128, 128, 0, 0, 0},  {235, 128, 128, 255, 255, 255}, {126, 128, 128, 128, 128, 128},
+        {81, 90, 240, 0, 0, 255}, {145, 54, 34, 0, 255, 0},       {41, 240, 110, 255, 0, 0},
+        {0, 0, 0, 0, 136, 0},     {255, 255, 255, 255, 125, 255},
     };
     const Yuy2ToBgr converter(0.299, 0.114, 16, 219, 128, 224, false);
     for (const Case& c : cases) {
@@ -175,11 +173,11 @@ std::vector<uint8_t> gstreamerConverted(const GstVideoInfo& in, Yuy2Frame& frame
         gst_structure_new("GstVideoConverter", GST_VIDEO_CONVERTER_OPT_DITHER_METHOD,
                           GST_TYPE_VIDEO_DITHER_METHOD, GST_VIDEO_DITHER_NONE, nullptr);
     GstVideoConverter* converter = gst_video_converter_new(&source, &out, config);
-    GstBuffer* inBuffer = gst_buffer_new_wrapped_full(
-        GstMemoryFlags(0), frame.bytes.data(), frame.bytes.size(), 0, frame.bytes.size(),
-        nullptr, nullptr);
-    GstBuffer* outBuffer = gst_buffer_new_wrapped_full(GstMemoryFlags(0), bgr.data(), bgr.size(),
-                                                       0, bgr.size(), nullptr, nullptr);
+    GstBuffer* inBuffer =
+        gst_buffer_new_wrapped_full(GstMemoryFlags(0), frame.bytes.data(), frame.bytes.size(), 0,
+                                    frame.bytes.size(), nullptr, nullptr);
+    GstBuffer* outBuffer = gst_buffer_new_wrapped_full(GstMemoryFlags(0), bgr.data(), bgr.size(), 0,
+                                                       bgr.size(), nullptr, nullptr);
     GstVideoFrame inFrame, outFrame;
     EXPECT_TRUE(gst_video_frame_map(&inFrame, &source, inBuffer, GST_MAP_READ));
     EXPECT_TRUE(gst_video_frame_map(&outFrame, &out, outBuffer, GST_MAP_WRITE));
@@ -226,8 +224,8 @@ TEST(Yuy2ToBgrTest, AgreesWithGStreamersConverterOnTheStreamsDescription) {
         int worst = 0;
         for (int y = 0; y < frame.height; ++y)
             for (int i = 0; i < 3 * frame.width; ++i) {
-                const int d = std::abs(ours[size_t(y) * dstStride + i] -
-                                       theirs[size_t(y) * dstStride + i]);
+                const int d =
+                    std::abs(ours[size_t(y) * dstStride + i] - theirs[size_t(y) * dstStride + i]);
                 total += d;
                 worst = std::max(worst, d);
             }
