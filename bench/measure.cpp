@@ -1,7 +1,7 @@
 // Measures a command from outside, as the operating system sees it:
 //   bench_measure cpu WARMUP SECONDS -- COMMAND...
 //       CPU time of the process (all its threads) over SECONDS, after WARMUP seconds, in
-//       percent of one core; then stops it.
+//       percent of one core; then stops it. The main thread's share goes to stderr.
 //   bench_measure startup RUNS -- COMMAND...
 //       median milliseconds from starting the process until it prints "painted <ns>"
 //       (CLOCK_MONOTONIC), over RUNS runs.
@@ -86,6 +86,15 @@ double cpuSeconds(pid_t pid) {
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
+// Time the process's first thread has run, in seconds, as the scheduler counts it (to the
+// nanosecond); negative when the system doesn't say.
+double mainThreadSeconds(pid_t pid) {
+    const std::string id = std::to_string(pid);
+    std::ifstream in("/proc/" + id + "/task/" + id + "/schedstat");
+    unsigned long long ns = 0;
+    return in >> ns ? double(ns) * 1e-9 : -1.0;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
@@ -96,13 +105,17 @@ int cpu(double warmup, double seconds, char** command) {
     const double start = monotonicSeconds();
     const pid_t pid = spawn(command);
     sleepUntil(start + warmup);
-    const double before = cpuSeconds(pid);
+    const double before = cpuSeconds(pid), mainBefore = mainThreadSeconds(pid);
     const double from = monotonicSeconds();
     sleepUntil(from + seconds);
-    const double after = cpuSeconds(pid);
+    const double after = cpuSeconds(pid), mainAfter = mainThreadSeconds(pid);
     const double to = monotonicSeconds();
     kill(pid, SIGTERM);
     waitFor(pid);
+    // The main thread alone, for the record: a program's own work without its source's.
+    if (mainBefore >= 0 && mainAfter >= 0)
+        std::fprintf(stderr, "%s main thread %.3f %%\n", command[0],
+                     (mainAfter - mainBefore) / (to - from) * 100.0);
     std::printf("%.3f\n", (after - before) / (to - from) * 100.0);
     return 0;
 }
