@@ -122,7 +122,7 @@ TEST(Yuy2ToBgrTest, EveryPixelFollowsTheColourFormula) {
 }
 
 // Pure colours land where they should: black, white and the primaries at full strength.
-TEST(Yuy2ToBgrTest, KnownColoursComeOutExactly) {
+TEST(Yuy2ToBgrTest, KnownColoursComeOutWithinAStep) {
     struct Case {
         uint8_t y, u, v;
         int blue, green, red;
