@@ -1,6 +1,5 @@
 #include "CaptureTestSupport.h"
 
-#include "detect/DetectionState.h"
 #include "platform/BitmapFile.h"
 
 #include <QFile>
@@ -108,24 +107,6 @@ QString testPattern(const char* pattern, const char* format, int width, int heig
                        << expected.green() << "," << expected.blue();
         }
     return ::testing::AssertionSuccess();
-}
-
-uint32_t pixelColour(const QImage& picture, int x, int y) {
-    const QRgb p = picture.pixel(x, y);
-    return testsupport::bgr(qRed(p), qGreen(p), qBlue(p));
-}
-
-int blockScore(const QImage& now, const QImage& before, int x0, int y0) {
-    using namespace detect;
-    int sum = 0;
-    for (int y = y0; y < y0 + BlockSize; ++y)
-        for (int x = x0; x < x0 + BlockSize; ++x) {
-            const uint32_t a = pixelColour(now, x, y), b = pixelColour(before, x, y);
-            sum += pixelChange(channelChange(redValue(a), redValue(b)),
-                               channelChange(greenValue(a), greenValue(b)),
-                               channelChange(blueValue(a), blueValue(b)));
-        }
-    return roundHalfEven(double(sum) / (BlockSize * BlockSize));
 }
 
 } // namespace capturetest

@@ -33,10 +33,7 @@ QString testPattern(const char* pattern, const char* format, int width, int heig
 // Every pixel within tolerance of expected.
 ::testing::AssertionResult isSolid(const QImage& picture, QColor expected, int tolerance);
 
-// 0x00BBGGRR, as the window's pixel reads give it.
-uint32_t pixelColour(const QImage& picture, int x, int y);
-
-// The mean pixel change of the 11 x 11 block at (x0, y0) between two frames, rounded.
-int blockScore(const QImage& now, const QImage& before, int x0, int y0);
+using testsupport::blockScore;
+using testsupport::pixelColour;
 
 } // namespace capturetest

@@ -43,25 +43,6 @@ QImage scene(int changed = 0) {
     return picture;
 }
 
-uint32_t colourAt(const QImage& picture, int x, int y) {
-    const QRgb c = picture.pixel(x, y);
-    return bgr(qRed(c), qGreen(c), qBlue(c));
-}
-
-// What the block-1 measure must give for `now` after `before`: the rounded mean pixel change.
-int blockScore(const QImage& before, const QImage& now) {
-    using namespace detect;
-    int sum = 0;
-    for (int y = blok1y; y < blok1y + BlockSize; ++y)
-        for (int x = blok1x; x < blok1x + BlockSize; ++x) {
-            const uint32_t a = colourAt(now, x, y), b = colourAt(before, x, y);
-            sum += pixelChange(channelChange(redValue(a), redValue(b)),
-                               channelChange(greenValue(a), greenValue(b)),
-                               channelChange(blueValue(a), blueValue(b)));
-        }
-    return roundHalfEven(double(sum) / (BlockSize * BlockSize));
-}
-
 QByteArray randomBytes(int size, unsigned seed, int lowest = 0) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> byte(lowest, 255);
@@ -230,7 +211,9 @@ TEST_P(ScanFaultTest, RunsOnAndMeasuresTheNextGoodFrame) {
     }
     ASSERT_TRUE(measured) << "no new frame came after the fault was over";
     const QImage now = platform::loadBitmap(framePath());
-    EXPECT_EQ(form->Edit4->text(), QString::number(blockScore(before, now)) + QLatin1Char('%'));
+    EXPECT_EQ(form->Edit4->text(),
+              QString::number(blockScore(now, before, blok1x, blok1y)) +
+                  QLatin1Char('%'));
     EXPECT_EQ(boxes_.boxes.size(), boxesBefore) << boxes_.texts().join(u'\n').toStdString();
 
     // Still running as before.

@@ -73,4 +73,22 @@ QImage solidPicture(int width, int height, uint32_t colour) {
     return picture;
 }
 
+uint32_t pixelColour(const QImage& picture, int x, int y) {
+    const QRgb p = picture.pixel(x, y);
+    return bgr(qRed(p), qGreen(p), qBlue(p));
+}
+
+int blockScore(const QImage& now, const QImage& before, int x0, int y0) {
+    using namespace detect;
+    int sum = 0;
+    for (int y = y0; y < y0 + BlockSize; ++y)
+        for (int x = x0; x < x0 + BlockSize; ++x) {
+            const uint32_t a = pixelColour(now, x, y), b = pixelColour(before, x, y);
+            sum += pixelChange(channelChange(redValue(a), redValue(b)),
+                               channelChange(greenValue(a), greenValue(b)),
+                               channelChange(blueValue(a), blueValue(b)));
+        }
+    return roundHalfEven(double(sum) / (BlockSize * BlockSize));
+}
+
 } // namespace testsupport
