@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QtMath>
 
 namespace platform {
 
@@ -32,7 +33,10 @@ void CanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CanvasWidget::press(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
+    // The pixel whose area holds the point: on a scaled screen a press on the right half of a
+    // pixel arrives as, say, 1.5 and still belongs to pixel 1.
+    const QPointF position = event->position();
+    const QPoint at(qFloor(position.x()), qFloor(position.y()));
     // A press that a control let through (a label, say) is still a press on that control.
     if (childAt(at) != nullptr) {
         event->ignore();

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 using namespace detecttest;
@@ -232,5 +233,47 @@ TEST_F(PlacementTest, Block1PlacementTakesTheDecisionsAlsoWithScanOff) {
     EXPECT_FALSE(form->CheckBox2->isChecked());
     EXPECT_EQ(inblok2, 0);
 }
+
+// A screen scaled by 2 shows each picture pixel as 2 x 2 device pixels; a press on device pixel
+// 3 (the right half of picture pixel 1) arrives at 1.5. The pixel under the pointer is pixel 1,
+// for the probe and for both placements, not the nearest pixel boundary's.
+struct ScaledPress {
+    const char* name;
+    bool block1;
+    bool block2;
+    QPointF at;
+    friend void PrintTo(const ScaledPress& p, std::ostream* os) { *os << p.name; }
+};
+
+class ScaledPressTest : public PlacementTest, public testing::WithParamInterface<ScaledPress> {};
+
+TEST_P(ScaledPressTest, LandsOnThePixelUnderThePointer) {
+    const ScaledPress& p = GetParam();
+    // Black, with a white column one pixel wide at x = 1.
+    QImage frame = plainFrame();
+    for (int y = 0; y < FrameHeight; ++y)
+        setPixel(frame, 1, y, White);
+    writeFrame(frame);
+    form->paintframe();
+    form->CheckBox1->setChecked(p.block1);
+    form->CheckBox4->setChecked(p.block2);
+
+    QMouseEvent event(QEvent::MouseButtonPress, p.at, form->clientArea()->mapToGlobal(p.at),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->clientArea(), &event);
+
+    EXPECT_EQ(probed(), values(White));
+    const QPoint pixel(1, 20);
+    EXPECT_EQ(QPoint(blok1x, blok1y), p.block1 ? pixel : QPoint(100, 125));
+    EXPECT_EQ(QPoint(blok2x, blok2y), p.block2 ? pixel : QPoint(140, 110));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtScale2, ScaledPressTest,
+    testing::Values(ScaledPress{"ProbeOnTheLeftHalf", false, false, {1.0, 20.0}},
+                    ScaledPress{"ProbeOnTheRightHalf", false, false, {1.5, 20.5}},
+                    ScaledPress{"Block1OnTheRightHalf", true, false, {1.5, 20.5}},
+                    ScaledPress{"Block2OnTheRightHalf", false, true, {1.5, 20.5}}),
+    [](const testing::TestParamInfo<ScaledPress>& info) { return std::string(info.param.name); });
 
 } // namespace
