@@ -14,6 +14,8 @@ BoxHandler& handler() {
 void realBox(BoxKind kind, const QString& title, const QString& text) {
     QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon, title,
                     text, QMessageBox::Ok);
+    // A message may quote what the user typed; "<b>7</b>" must show as typed, not in bold.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
