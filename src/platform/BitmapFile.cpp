@@ -109,11 +109,10 @@ Layout checkHeaders(const uchar* d, qint64 size, const QString& path) {
     if (width <= 0 || height <= 0)
         throw notValid();
     if (width > MaxBitmapSide || height > MaxBitmapSide || width * height > MaxBitmapPixels)
+        // One pass fills every field, so a "%2" in the path stays as it is.
         throw Error(QStringLiteral("Bitmap file %1 claims %2 × %3 pixels, more than this program "
                                    "accepts")
-                        .arg(path)
-                        .arg(width)
-                        .arg(height));
+                        .arg(path, QString::number(width), QString::number(height)));
     if (offBits > size)
         throw damaged(path);
     Layout layout{width, height};

@@ -1,10 +1,14 @@
 #include "support/AppTest.h"
 
 #include "detect/DetectionState.h"
+#include "platform/BitmapFile.h"
 #include "platform/Paths.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <optional>
 
 using namespace testsupport;
 
@@ -159,6 +163,54 @@ TEST_F(MainWindowTest, RefreshWithoutAFrameShowsTheRealPathAndChangesNoPixel) {
               QString("Cannot open file %1.").arg(platform::realPath("c:\\train.bmp")));
     EXPECT_EQ(boxes_.boxes[0].title, QApplication::applicationName());
     EXPECT_EQ(form->canvas().image(), before);
+}
+
+// Each message that names a file shows its path as it is, also when the path holds "%1".
+TEST_F(MainWindowTest, MessagesShowADataDirectoryHoldingPercentSignsAsItIs) {
+    const QString data = dataPath("data %1 %2 %3");
+    ASSERT_TRUE(QDir().mkpath(data));
+    platform::setDataDir(data);
+    // No timetable there: the first message comes at start.
+    auto form = createForm();
+    EXPECT_EQ(boxes_.texts(), QStringList{"Cannot open file " + data + "/tijden.txt."});
+    const QString frame = platform::realPath("c:\\train.bmp");
+    ASSERT_EQ(frame, data + "/train.bmp");
+
+    ASSERT_TRUE(platform::saveBitmap24(solidPicture(40, 30, bgr(9, 9, 9)), frame));
+    QFile file(frame);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    file.close();
+    QByteArray huge = good;
+    for (int at : {18, 22}) // width and height: 100000
+        huge.replace(at, 4, QByteArray("\xa0\x86\x01\x00", 4));
+
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> bytes; // none: no file at all
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"missing", std::nullopt, "Cannot open file " + frame + "."},
+        {"damaged", good.left(good.size() - 1),
+         "Bitmap file " + frame + " is damaged: it is shorter than its header says."},
+        {"too large", huge,
+         "Bitmap file " + frame +
+             " claims 100000 × 100000 pixels, more than this program accepts."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(frame);
+        if (c.bytes) {
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(*c.bytes);
+            file.close();
+        }
+        boxes_.boxes.clear();
+        form->Button2->click();
+        ASSERT_EQ(boxes_.boxes.size(), 1u);
+        EXPECT_EQ(boxes_.boxes[0].text, c.message);
+    }
 }
 
 TEST_F(MainWindowTest, AFrameWiderThanThePatchColumnPaintsOverReferencePatchOne) {
