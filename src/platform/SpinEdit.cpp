@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -79,6 +80,21 @@ SpinEdit::BeepHandler SpinEdit::setBeepHandler(BeepHandler handler) {
     BeepHandler previous = std::move(beepHandler());
     beepHandler() = std::move(handler);
     return previous;
+}
+
+bool SpinEdit::event(QEvent* event) {
+    if (event->type() == QEvent::InputMethod) {
+        auto* composed = static_cast<QInputMethodEvent*>(event);
+        if (!composed->commitString().isEmpty() && !typedTextAllowed(composed->commitString())) {
+            beep();
+            // The composition still ends as the input method says; only its text is dropped.
+            QInputMethodEvent withoutText(composed->preeditString(), composed->attributes());
+            QAbstractSpinBox::event(&withoutText);
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractSpinBox::event(event);
 }
 
 void SpinEdit::keyPressEvent(QKeyEvent* event) {

@@ -10,7 +10,8 @@ namespace platform {
 //
 // Its text is free: the program may put any text into it, and so may paste. Typing is limited
 // to the digits, "+", "-", the locale's decimal separator and control characters other than
-// Enter; any other character, Enter included, is dropped with a beep.
+// Enter; any other character, Enter included, is dropped with a beep. Text that an input method
+// commits (dead keys, compose, an on-screen keyboard) is typing too.
 //
 // The buttons and the Up and Down keys add or subtract 1 and hold the result within the bounds.
 // A text that is not a whole number counts as MinValue for a step.
@@ -47,6 +48,7 @@ public:
     static BeepHandler setBeepHandler(BeepHandler handler);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     StepEnabled stepEnabled() const override;

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QStyleOptionSpinBox>
 #include <QTest>
@@ -87,6 +88,40 @@ TEST_F(SpinEditTest, TypingKeepsDigitsSignsAndTheDecimalSeparatorAndBeepsAtTheRe
         platform::setLocale(c.locale);
         beeps = 0;
         typeOver(c.typed);
+        EXPECT_EQ(field->text(), c.text);
+        EXPECT_EQ(beeps, c.beeps);
+    }
+}
+
+// Dead keys, compose and on-screen keyboards commit their text through the input method, not as
+// key presses: the same rule holds for it.
+TEST_F(SpinEditTest, TextAnInputMethodCommitsIsFilteredAsTypingIs) {
+    struct Case {
+        QLocale locale;
+        QString committed;
+        QString text;
+        int beeps;
+    };
+    const Case cases[] = {
+        {QLocale::c(), "7", "17", 0},
+        {QLocale::c(), "-5", "1-5", 0},
+        {QLocale::c(), QString::fromUtf8("\xC3\xA9"), "1", 1},     // é from a dead key
+        {QLocale::c(), QString::fromUtf8("\xEF\xBC\x97"), "1", 1}, // a full-width 7
+        {QLocale::c(), "2a", "1", 1},
+        {QLocale::c(), ",", "1", 1},
+        {QLocale(QLocale::Dutch, QLocale::Netherlands), ",", "1,", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(("committed: " + c.committed + " in " + c.locale.name()).toStdString());
+        platform::setLocale(c.locale);
+        beeps = 0;
+        typeOver("1");
+        // A composition in progress, then its end with the committed text.
+        QInputMethodEvent composing(c.committed, {});
+        QApplication::sendEvent(field, &composing);
+        QInputMethodEvent commit;
+        commit.setCommitString(c.committed);
+        QApplication::sendEvent(field, &commit);
         EXPECT_EQ(field->text(), c.text);
         EXPECT_EQ(beeps, c.beeps);
     }
