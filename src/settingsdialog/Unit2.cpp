@@ -5,6 +5,7 @@
 #include "platform/FormFont.h"
 #include "platform/IntConversion.h"
 
+#include <QKeyEvent>
 #include <QShowEvent>
 #include <array>
 #include <memory>
@@ -77,9 +78,11 @@ void TForm2::buildComponents() {
         QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     // A click moves the focus to the button first, so the field being left is bounded before
-    // the button reads it.
-    for (QPushButton* button : {Button2, Button1, Button3})
+    // the button reads it. No button is the default: Enter elsewhere must not press "OK".
+    for (QPushButton* button : {Button2, Button1, Button3}) {
         button->setFocusPolicy(Qt::StrongFocus);
+        button->setAutoDefault(false);
+    }
     QObject::connect(Button2, &QPushButton::clicked, this,
                      [this] { clickStoring(&TForm2::Button2Click, Button2); });
     QObject::connect(Button3, &QPushButton::clicked, this,
@@ -105,6 +108,19 @@ void TForm2::showEvent(QShowEvent* event) {
     // Spontaneous show events come from the window system, e.g. when restored from minimised.
     if (!event->spontaneous())
         platform::guarded([this] { FormShow(this); });
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (!enter || modifiers != Qt::NoModifier) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    // Enter presses the button that has the focus, as a click would, and nothing else.
+    event->accept();
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+        button->click();
 }
 
 void TForm2::FormShow(QObject*) {

@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QPointer>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <array>
@@ -344,6 +345,40 @@ TEST_F(SettingsDialogTest, EnterInAFieldNeitherStoresNorCloses) {
     EXPECT_EQ(settings.trainby, 12);
     EXPECT_EQ(d->SpinEdit7->text(), "5");
     EXPECT_EQ(beeps, 1);
+}
+
+// The dialog has no default button: Enter presses only a button that has the focus.
+TEST_F(SettingsDialogTest, EnterOnThePageTabsNeitherStoresNorCloses) {
+    enum class On { Tabs, Ok, Cancel, Apply };
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        On on;
+        bool stored;
+        bool open;
+    };
+    const Case cases[] = {
+        {"Return on the tabs", Qt::Key_Return, {}, On::Tabs, false, true},
+        {"keypad Enter on the tabs", Qt::Key_Enter, Qt::KeypadModifier, On::Tabs, false, true},
+        {"Return on Cancel", Qt::Key_Return, {}, On::Cancel, false, false},
+        {"Return on Apply", Qt::Key_Return, {}, On::Apply, true, true},
+        {"Return on OK", Qt::Key_Return, {}, On::Ok, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        detect::assignDefaults();
+        auto d = showDialog();
+        d->SpinEdit7->setText("50");
+        QWidget* const focus[] = {d->PageControl1->tabBar(), d->Button2, d->Button1, d->Button3};
+        QWidget* target = focus[int(c.on)];
+        target->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(target->hasFocus());
+        QTest::keyClick(target, c.key, c.modifiers);
+        EXPECT_EQ(settings.trainby, c.stored ? 50 : 12);
+        EXPECT_EQ(d->isVisible(), c.open);
+    }
+    EXPECT_TRUE(boxes_.boxes.empty());
 }
 
 TEST_F(SettingsDialogTest, ScreenReadersSeeEachFieldByItsLabels) {
