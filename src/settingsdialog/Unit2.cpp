@@ -90,9 +90,12 @@ void TForm2::buildComponents() {
     QObject::connect(Button1, &QPushButton::clicked, this,
                      [this] { platform::guarded([this] { Button1Click(Button1); }); });
 
-    // The designed place on the screen; the dialog is not centred.
+    // The designed place on the screen; the dialog is not centred. Its designed outer size is
+    // 353 x 286: with a standard frame (4-pixel borders, a 19-pixel caption) that leaves a client
+    // area of 345 x 259, just as the main window's 544 x 456 leaves 536 x 410 below its menu.
+    // The frame belongs to the window manager, so the client area is what is set.
     move(312, 214);
-    resize(353, 286);
+    resize(345, 259);
 }
 
 void TForm2::clickStoring(void (TForm2::*handler)(QObject*), QPushButton* button) {

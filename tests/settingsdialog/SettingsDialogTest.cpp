@@ -92,7 +92,9 @@ TEST_F(SettingsDialogTest, LayoutAsDesigned) {
     TForm2 d;
     EXPECT_EQ(d.windowTitle(), "Form2");
     EXPECT_EQ(d.pos(), QPoint(312, 214));
-    EXPECT_EQ(d.size(), QSize(353, 286));
+    // The client area that the designed outer size of 353 x 286 leaves inside a standard frame:
+    // 8 pixels right of the page control as left of it, 10 below the buttons.
+    EXPECT_EQ(d.size(), QSize(345, 259));
     EXPECT_EQ(d.font().family(), "MS Sans Serif");
     EXPECT_EQ(d.font().pixelSize(), 11);
 
