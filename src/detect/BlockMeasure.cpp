@@ -1,21 +1,18 @@
-// The block change measures: how far a block of the painted frame is from its reference patch.
-#include "detect/BlockMeasure.h"
-
+// The block change measures: how far a block of the painted frame is from its reference patch,
+// and the passage detector's decisions that follow each measure, whoever ran it.
 #include "app/Unit1.h"
 #include "detect/DetectionState.h"
-#include "detect/ScanCycle.h"
 
-namespace detect {
+namespace {
 
+using namespace detect;
+
+// Copies a block into a reference patch, one pixel at a time in block order.
 void copyBlockToPatch(platform::Canvas& canvas, int32_t x0, int32_t y0, int32_t patchLeft) {
     for (int32_t y = y0; y <= y0 + BlockSize - 1; ++y)
         for (int32_t x = x0; x <= x0 + BlockSize - 1; ++x)
             canvas.setPixel(patchLeft - x0 + x, y - y0, canvas.pixel(x, y));
 }
-
-} // namespace detect
-
-namespace {
 
 // The channel changes of the pixel measured last, and how many pixels were measured.
 struct Pass {
@@ -30,7 +27,6 @@ struct Pass {
 // reads what earlier pixels of the same pass wrote there.
 Pass measureBlock(platform::Canvas& canvas, int32_t x0, int32_t y0, int32_t patchLeft,
                   bool followBlock) {
-    using namespace detect;
     Pass last;
     for (int32_t y = y0; y <= y0 + BlockSize - 1; ++y) {
         for (int32_t x = x0; x <= x0 + BlockSize - 1; ++x) {
@@ -54,8 +50,34 @@ void showMeasure(TForm1& form, const Pass& last) {
     form.Edit1->setText(QString::number(last.red));
     form.Edit2->setText(QString::number(last.green));
     form.Edit3->setText(QString::number(last.blue));
-    settings.score = detect::roundHalfEven(double(settings.score) / double(last.visited));
+    settings.score = roundHalfEven(double(settings.score) / double(last.visited));
     form.Edit4->setText(QString::number(settings.score) + QLatin1Char('%'));
+}
+
+// After block 1: a frozen picture makes the camera link anew; a change arms block 2.
+void afterBlock1Measure(TForm1& form) {
+    // A score of exactly 0 means the picture has frozen.
+    if (settings.score == 0) {
+        form.disconnect();
+        form.connect();
+    }
+    if (settings.score > settings.trainby) {
+        form.blok2();
+        form.CheckBox2->setChecked(true);
+    }
+}
+
+// After block 2: a train enters above the threshold and has passed once below it.
+void afterBlock2Measure(TForm1& form) {
+    if (inblok2 == False && settings.score > settings.trainby)
+        inblok2 = True;
+    if (inblok2 != False && settings.score < settings.trainby) {
+        form.treinopspoor();
+        inblok2 = False;
+        form.CheckBox2->setChecked(false);
+        // Block 1 as this measure painted it: no new painting first.
+        copyBlockToPatch(form.canvas(), blok1x, blok1y, Patch1Left);
+    }
 }
 
 } // namespace
@@ -64,12 +86,12 @@ void TForm1::changing() {
     settings.score = 0;
     paintframe();
     showMeasure(*this, measureBlock(canvas(), blok1x, blok1y, detect::Patch1Left, true));
-    detect::afterBlock1Measure(*this);
+    afterBlock1Measure(*this);
 }
 
 void TForm1::blok2() {
     paintframe();
-    detect::copyBlockToPatch(canvas(), blok2x, blok2y, detect::Patch2Left);
+    copyBlockToPatch(canvas(), blok2x, blok2y, detect::Patch2Left);
 }
 
 void TForm1::blok2check() {
@@ -77,5 +99,5 @@ void TForm1::blok2check() {
     paintframe();
     // Patch 2 is only read: it keeps the snapshot taken when block 2 was armed.
     showMeasure(*this, measureBlock(canvas(), blok2x, blok2y, detect::Patch2Left, false));
-    detect::afterBlock2Measure(*this);
+    afterBlock2Measure(*this);
 }

@@ -1,37 +1,7 @@
-// The once-a-second scan cycle and the passage detector's decisions.
-#include "detect/ScanCycle.h"
-
+// The once-a-second scan cycle: grab, then the measures of the mode in force. Each measure takes
+// its own decisions (BlockMeasure.cpp).
 #include "app/Unit1.h"
-#include "detect/BlockMeasure.h"
 #include "detect/DetectionState.h"
-
-namespace detect {
-
-void afterBlock1Measure(TForm1& form) {
-    // A score of exactly 0 means the picture has frozen: make the camera link anew.
-    if (settings.score == 0) {
-        form.disconnect();
-        form.connect();
-    }
-    if (settings.score > settings.trainby) {
-        form.blok2();
-        form.CheckBox2->setChecked(true);
-    }
-}
-
-void afterBlock2Measure(TForm1& form) {
-    if (inblok2 == False && settings.score > settings.trainby)
-        inblok2 = True;
-    if (inblok2 != False && settings.score < settings.trainby) {
-        form.treinopspoor();
-        inblok2 = False;
-        form.CheckBox2->setChecked(false);
-        // Block 1 as this measure painted it: no new painting first.
-        copyBlockToPatch(form.canvas(), blok1x, blok1y, Patch1Left);
-    }
-}
-
-} // namespace detect
 
 void TForm1::Timer2Timer(QObject*) {
     if (!CheckBox3->isChecked())
