@@ -20,6 +20,9 @@ namespace capture {
 class CaptureWindow;
 }
 
+// The frame file: every grab saves the newest frame there and every measure paints it.
+inline constexpr const char* FrameFile = "c:\\train.bmp";
+
 // What the close handler may ask of the window; the handler leaves it as it is.
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 

@@ -1,6 +1,6 @@
+// The window's camera link: connect, disconnect and grab into the frame file.
 #include "app/Unit1.h"
 #include "capture/CaptureWindow.h"
-#include "detect/DetectionState.h"
 #include "platform/Boxes.h"
 #include "platform/Paths.h"
 
@@ -23,5 +23,5 @@ void TForm1::grabframe() {
         return;
     // The save goes ahead after a failed grab; it then fails too and leaves the file alone.
     capwnd->grabFrame();
-    capwnd->saveDib(platform::realPath(QString::fromLatin1(detect::FrameFile)));
+    capwnd->saveDib(platform::realPath(QString::fromLatin1(FrameFile)));
 }

@@ -28,8 +28,6 @@ constexpr int32_t False = 0;
 // Left columns of the two reference patches; both start at row 0.
 constexpr int Patch1Left = 325;
 constexpr int Patch2Left = 340;
-// The frame file every measure paints.
-inline constexpr const char* FrameFile = "c:\\train.bmp";
 
 // The start values, in the order start-up assigns them. score is left alone.
 void assignDefaults();
