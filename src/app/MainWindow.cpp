@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 
 #include "capture/CaptureWindow.h"
+#include "platform/FormBuilding.h"
 #include "platform/FormFont.h"
 
 #include <QCloseEvent>
@@ -10,14 +11,12 @@
 
 TForm1* Form1 = nullptr;
 
+using platform::onEvent;
+using platform::place;
+
 namespace {
 
 constexpr int StatusBarHeight = 19;
-
-template <typename W> W* place(W* widget, int left, int top, int width, int height) {
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
 
 } // namespace
 
@@ -92,35 +91,26 @@ void TForm1::buildComponents() {
 
     // Tab positions 0 to 15; position 3 is the status bar, which takes no focus.
     StatusBar1->setFocusPolicy(Qt::NoFocus);
-    const QList<QWidget*> tabOrder{Edit1,        Edit2,        Edit3,     Button2, Edit4,
-                                   Button3,      CheckBox1,    CheckBox2, RadioButton1,
-                                   RadioButton2, CheckBox3,    Memo1,     CheckBox4,
-                                   ListBox1,     Edit5};
-    for (qsizetype i = 1; i < tabOrder.size(); ++i)
-        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    platform::setTabOrder({Edit1, Edit2, Edit3, Button2, Edit4, Button3, CheckBox1, CheckBox2,
+                           RadioButton1, RadioButton2, CheckBox3, Memo1, CheckBox4, ListBox1,
+                           Edit5});
 
-    QObject::connect(Button2, &QPushButton::clicked, this,
-                     [this] { platform::guarded([this] { Button2Click(Button2); }); });
-    QObject::connect(Button3, &QPushButton::clicked, this,
-                     [this] { platform::guarded([this] { Button3Click(Button3); }); });
-    QObject::connect(open1, &QAction::triggered, this,
-                     [this] { platform::guarded([this] { open1Click(open1); }); });
-    QObject::connect(filter1, &QAction::triggered, this,
-                     [this] { platform::guarded([this] { t(filter1); }); });
+    onEvent(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
+    onEvent(Button3, &QPushButton::clicked, this, [this] { Button3Click(Button3); });
+    onEvent(open1, &QAction::triggered, this, [this] { open1Click(open1); });
+    onEvent(filter1, &QAction::triggered, this, [this] { t(filter1); });
     // A box's click event follows every change of its state, by the user or by the program.
-    QObject::connect(CheckBox1, &QCheckBox::toggled, this,
-                     [this] { platform::guarded([this] { CheckBox1Click(CheckBox1); }); });
-    QObject::connect(CheckBox3, &QCheckBox::toggled, this,
-                     [this] { platform::guarded([this] { CheckBox3Click(CheckBox3); }); });
-    QObject::connect(CheckBox4, &QCheckBox::toggled, this,
-                     [this] { platform::guarded([this] { CheckBox4Click(CheckBox4); }); });
+    onEvent(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(CheckBox1); });
+    onEvent(CheckBox3, &QCheckBox::toggled, this, [this] { CheckBox3Click(CheckBox3); });
+    onEvent(CheckBox4, &QCheckBox::toggled, this, [this] { CheckBox4Click(CheckBox4); });
     // A press may run the block-1 measure; like a scan cycle it never runs inside another, so a
     // scan tick during a box the press opened is skipped too.
     client_->setOnPress([this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
         detector_.run([&] { platform::guarded([&] { FormMouseDown(this, button, shift, x, y); }); });
     });
 
-    // Both timers tick from here on, before the creation handler runs.
+    // Both timers tick from here on, before the creation handler runs. clockTick and scanTick
+    // run their handlers inside the guard, the scan cycle also never inside itself.
     QObject::connect(Timer1, &QTimer::timeout, this, [this] { clockTick(); });
     QObject::connect(Timer2, &QTimer::timeout, this, [this] { scanTick(); });
     Timer1->start(1000);

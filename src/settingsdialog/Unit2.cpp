@@ -2,6 +2,7 @@
 
 #include "detect/DetectionState.h"
 #include "platform/ErrorGuard.h"
+#include "platform/FormBuilding.h"
 #include "platform/FormFont.h"
 #include "platform/IntConversion.h"
 
@@ -13,12 +14,10 @@
 
 TForm2* Form2 = nullptr;
 
-namespace {
+using platform::onEvent;
+using platform::place;
 
-template <typename W> W* place(W* widget, int left, int top, int width, int height) {
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
+namespace {
 
 platform::SpinEdit* spinEdit(QWidget* parent, int left, int top, int width, int32_t minValue,
                              int32_t maxValue, int32_t value, const QString& accessibleName) {
@@ -71,11 +70,8 @@ void TForm2::buildComponents() {
     PageControl1->addTab(TabSheet2, QStringLiteral("change"));
     PageControl1->setCurrentWidget(TabSheet2);
 
-    const std::array<QWidget*, 11> tabOrder{Button2,   Button1,   Button3,   PageControl1,
-                                            SpinEdit1, SpinEdit2, SpinEdit3, SpinEdit4,
-                                            SpinEdit5, SpinEdit6, SpinEdit7};
-    for (size_t i = 1; i < tabOrder.size(); ++i)
-        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    platform::setTabOrder({Button2, Button1, Button3, PageControl1, SpinEdit1, SpinEdit2, SpinEdit3,
+                           SpinEdit4, SpinEdit5, SpinEdit6, SpinEdit7});
 
     // A click moves the focus to the button first, so the field being left is bounded before
     // the button reads it. No button is the default: Enter elsewhere must not press "OK".
@@ -83,12 +79,15 @@ void TForm2::buildComponents() {
         button->setFocusPolicy(Qt::StrongFocus);
         button->setAutoDefault(false);
     }
-    QObject::connect(Button2, &QPushButton::clicked, this,
-                     [this] { clickStoring(&TForm2::Button2Click, Button2); });
-    QObject::connect(Button3, &QPushButton::clicked, this,
-                     [this] { clickStoring(&TForm2::Button3Click, Button3); });
-    QObject::connect(Button1, &QPushButton::clicked, this,
-                     [this] { platform::guarded([this] { Button1Click(Button1); }); });
+    onEvent(Button2, &QPushButton::clicked, this, [this] {
+        finishFieldEdit();
+        Button2Click(Button2);
+    });
+    onEvent(Button3, &QPushButton::clicked, this, [this] {
+        finishFieldEdit();
+        Button3Click(Button3);
+    });
+    onEvent(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
 
     // The designed place on the screen; the dialog is not centred. Its designed outer size is
     // 353 x 286: with a standard frame (4-pixel borders, a 19-pixel caption) that leaves a client
@@ -98,12 +97,11 @@ void TForm2::buildComponents() {
     resize(345, 259);
 }
 
-void TForm2::clickStoring(void (TForm2::*handler)(QObject*), QPushButton* button) {
+void TForm2::finishFieldEdit() {
     // A click that leaves the focus in a field (one sent by assistive technology, or by the
     // program) must still bound that field before it is read.
     if (auto* field = qobject_cast<platform::SpinEdit*>(focusWidget()))
         field->finishEdit();
-    platform::guarded([=, this] { (this->*handler)(button); });
 }
 
 void TForm2::showEvent(QShowEvent* event) {

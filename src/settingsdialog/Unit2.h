@@ -47,8 +47,8 @@ private:
     void buildComponents();
     // Converts and stores the fields one by one; a field that isn't a number stops the rest.
     void storeFields();
-    // The click handler of "OK" or "Apply", run as a click runs it.
-    void clickStoring(void (TForm2::*handler)(QObject*), QPushButton* button);
+    // What leaving the field with the focus does, before "OK" or "Apply" reads the fields.
+    void finishFieldEdit();
 };
 
 // Created hidden at start and never shown; every opening makes a fresh dialog of its own.
