@@ -37,8 +37,8 @@ TEST_F(BlockMeasureTest, EditsShowTheBottomRightPixelsChannelChangesAndTheMeanSc
     settings.trainby = 100;
     prime(plainFrame());
     QImage frame = plainFrame();
-    setPixel(frame, blok1x, blok1y, White);
-    setPixel(frame, blok1x + 10, blok1y + 10, bgr(128, 0, 255));
+    setPixelColour(frame, blok1x, blok1y, White);
+    setPixelColour(frame, blok1x + 10, blok1y + 10, bgr(128, 0, 255));
     writeFrame(frame);
     form->changing();
     // Bottom-right: red 128 of 255 is 50, blue value 256 is 100; its pixel change of 50 and the
@@ -121,7 +121,8 @@ TEST_F(BlockMeasureTest, Block1OverItsOwnPatchReadsWhatTheSamePassWrote) {
     QImage frame = plainFrame();
     for (int y = 0; y < FrameHeight; ++y)
         for (int x = 0; x < FrameWidth; ++x)
-            setPixel(frame, x, y, bgr((x * 7 + y * 13) & 0xFF, (x * 3) & 0xFF, (y * 11) & 0xFF));
+            setPixelColour(frame, x, y,
+                           bgr((x * 7 + y * 13) & 0xFF, (x * 3) & 0xFF, (y * 11) & 0xFF));
     writeFrame(frame);
     // The strip right of the picture, patch 1 included, as earlier measures left it.
     for (int y = 0; y <= 10; ++y)

@@ -72,7 +72,7 @@ TEST_F(ColourFilterTest, CountsAndBlackensOnlyThePixelsInside) {
     for (int i = 0; i < 121; ++i) {
         const int x = blok1x + i % 11, y = blok1y + i / 11;
         if (i % 3 == 0)
-            setPixel(frame, x, y, Yellow);
+            setPixelColour(frame, x, y, Yellow);
         expected.push_back(i % 3 == 0 ? Black : bgr(128, 128, 128));
     }
     writeFrame(frame);
@@ -107,7 +107,7 @@ TEST_F(ColourFilterTest, BlockOverPatch1ReadsTheCopiesAndBlackeningOfTheSamePass
     QImage frame = plainFrame();
     for (int y = 0; y <= 10; ++y)
         for (int x = 315; x < FrameWidth; ++x)
-            setPixel(frame, x, y, y % 2 ? bgr(1, 2, 250) : bgr(3, 4, 5));
+            setPixelColour(frame, x, y, y % 2 ? bgr(1, 2, 250) : bgr(3, 4, 5));
     writeFrame(frame);
     // Off the picture: columns 320 to 324 don't count, patch 1's first column holds a colour
     // that wouldn't either.

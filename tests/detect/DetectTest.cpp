@@ -10,26 +10,16 @@ QImage plainFrame(uint32_t colour) {
     return testsupport::solidPicture(FrameWidth, FrameHeight, colour);
 }
 
-void setPixel(QImage& picture, int x, int y, uint32_t colour) {
-    picture.setPixel(
-        x, y, qRgb(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF)));
-}
-
-uint32_t pixelOf(const QImage& picture, int x, int y) {
-    const QRgb rgb = picture.pixel(x, y);
-    return bgr(qRed(rgb), qGreen(rgb), qBlue(rgb));
-}
-
 void changeBlock(QImage& picture, int x0, int y0, int count, uint32_t colour) {
     for (int i = 0; i < count; ++i)
-        setPixel(picture, x0 + i % detect::BlockSize, y0 + i / detect::BlockSize, colour);
+        setPixelColour(picture, x0 + i % detect::BlockSize, y0 + i / detect::BlockSize, colour);
 }
 
 std::vector<uint32_t> blockOf(const QImage& picture, int x0, int y0) {
     std::vector<uint32_t> out;
     for (int y = y0; y < y0 + detect::BlockSize; ++y)
         for (int x = x0; x < x0 + detect::BlockSize; ++x)
-            out.push_back(pixelOf(picture, x, y));
+            out.push_back(pixelColour(picture, x, y));
     return out;
 }
 

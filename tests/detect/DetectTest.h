@@ -11,6 +11,8 @@
 namespace detecttest {
 
 using testsupport::bgr;
+using testsupport::pixelColour;
+using testsupport::setPixelColour;
 
 constexpr uint32_t Black = 0x000000;
 constexpr uint32_t White = 0xFFFFFF;
@@ -21,8 +23,6 @@ constexpr int FrameHeight = 240;
 
 // A picture the size of the camera's frames, in one colour.
 QImage plainFrame(uint32_t colour = Black);
-void setPixel(QImage& picture, int x, int y, uint32_t colour);
-uint32_t pixelOf(const QImage& picture, int x, int y);
 // Gives the first `count` pixels of the block at (x0, y0), in block order, another colour.
 void changeBlock(QImage& picture, int x0, int y0, int count, uint32_t colour = White);
 

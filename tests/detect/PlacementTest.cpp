@@ -49,7 +49,7 @@ TEST_F(PlacementTest, ProbeShowsTheColourValuesOfThePressedPixel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown.join(' ').toStdString());
         QImage frame = plainFrame(bgr(1, 2, 3));
-        setPixel(frame, at.x(), at.y(), c.colour);
+        setPixelColour(frame, at.x(), at.y(), c.colour);
         writeFrame(frame);
         form->paintframe();
         press(at);
@@ -252,7 +252,7 @@ TEST_P(ScaledPressTest, LandsOnThePixelUnderThePointer) {
     // Black, with a white column one pixel wide at x = 1.
     QImage frame = plainFrame();
     for (int y = 0; y < FrameHeight; ++y)
-        setPixel(frame, 1, y, White);
+        setPixelColour(frame, 1, y, White);
     writeFrame(frame);
     form->paintframe();
     form->CheckBox1->setChecked(p.block1);

@@ -4,6 +4,7 @@
 #include "platform/BitmapFile.h"
 #include "platform/Canvas.h"
 #include "platform/Error.h"
+#include "support/Pixels.h"
 
 #include <QDir>
 #include <QFile>
@@ -221,9 +222,7 @@ TEST_F(BitmapReaderTest, DrawingAFileMatchesDrawingItsPicture) {
             loaded.draw(platform::loadBitmap(file));
             EXPECT_EQ(direct.image(), loaded.image());
             EXPECT_GT(changes, 0);
-            EXPECT_EQ(direct.pixel(0, 0),
-                      uint32_t(qRed(picture.pixel(0, 0)) | qGreen(picture.pixel(0, 0)) << 8 |
-                               qBlue(picture.pixel(0, 0)) << 16));
+            EXPECT_EQ(direct.pixel(0, 0), testsupport::pixelColour(picture, 0, 0));
         }
     }
 }

@@ -67,17 +67,6 @@ QByteArray AppTest::readFile(const QString& name) const {
     return f.readAll();
 }
 
-QImage solidPicture(int width, int height, uint32_t colour) {
-    QImage picture(width, height, QImage::Format_RGB32);
-    picture.fill(qRgb(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF)));
-    return picture;
-}
-
-uint32_t pixelColour(const QImage& picture, int x, int y) {
-    const QRgb p = picture.pixel(x, y);
-    return bgr(qRed(p), qGreen(p), qBlue(p));
-}
-
 int blockScore(const QImage& now, const QImage& before, int x0, int y0) {
     using namespace detect;
     int sum = 0;

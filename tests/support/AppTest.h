@@ -2,6 +2,7 @@
 #include "app/Unit1.h"
 #include "platform/Boxes.h"
 #include "platform/Clock.h"
+#include "support/Pixels.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -67,14 +68,6 @@ protected:
     FixedClock clock_{QDateTime(QDate(2026, 6, 15), QTime(12, 0, 0))};
 };
 
-// A picture of one colour, in 0x00BBGGRR.
-QImage solidPicture(int width, int height, uint32_t bgr);
-// 0x00BBGGRR from bytes.
-constexpr uint32_t bgr(int red, int green, int blue) {
-    return uint32_t(red) | uint32_t(green) << 8 | uint32_t(blue) << 16;
-}
-// 0x00BBGGRR, as the window's pixel reads give it.
-uint32_t pixelColour(const QImage& picture, int x, int y);
 // The mean pixel change of the 11 x 11 block at (x0, y0) between two frames, rounded: what
 // the block measure must give.
 int blockScore(const QImage& now, const QImage& before, int x0, int y0);
