@@ -1,7 +1,7 @@
 #include "support/AppTest.h"
+#include "support/BmpFile.h"
 
 #include "detect/DetectionState.h"
-#include "platform/BitmapFile.h"
 #include "platform/Paths.h"
 
 #include <QAbstractButton>
@@ -176,14 +176,10 @@ TEST_F(MainWindowTest, MessagesShowADataDirectoryHoldingPercentSignsAsItIs) {
     const QString frame = platform::realPath("c:\\train.bmp");
     ASSERT_EQ(frame, data + "/train.bmp");
 
-    ASSERT_TRUE(platform::saveBitmap24(solidPicture(40, 30, bgr(9, 9, 9)), frame));
+    const QByteArray good = BmpFile::of(solidPicture(40, 30, bgr(9, 9, 9))).bytes();
+    const QByteArray huge =
+        BmpFile{.width = 100000, .height = 100000, .pixels = good.mid(54)}.bytes();
     QFile file(frame);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray good = file.readAll();
-    file.close();
-    QByteArray huge = good;
-    for (int at : {18, 22}) // width and height: 100000
-        huge.replace(at, 4, QByteArray("\xa0\x86\x01\x00", 4));
 
     struct Case {
         const char* name;

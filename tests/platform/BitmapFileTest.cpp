@@ -1,5 +1,6 @@
 #include "platform/BitmapFile.h"
 #include "platform/Error.h"
+#include "support/BmpFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,55 +9,15 @@
 
 namespace {
 
-void put16(QByteArray& b, int at, uint16_t v) {
-    b[at] = char(v);
-    b[at + 1] = char(v >> 8);
-}
-void put32(QByteArray& b, int at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = char(v >> (8 * i));
-}
+using testsupport::putLe32;
 
-// A hand-made bottom-up bitmap file, independent of the writer under test. Pixels are given as
-// (red, green, blue) triples row by row, top row first.
+// A bitmap file of a picture given as (red, green, blue) triples row by row, top row first.
 QByteArray makeBmp(int bits, int w, int h, const std::vector<QRgb>& pixels) {
-    std::vector<QRgb> palette;
-    if (bits == 8)
-        for (QRgb p : pixels)
-            if (std::find(palette.begin(), palette.end(), p) == palette.end())
-                palette.push_back(p);
-    const int stride = ((w * bits + 31) / 32) * 4;
-    const int off = 14 + 40 + int(palette.size()) * 4;
-    QByteArray b(off + stride * h, '\0');
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(b, 2, uint32_t(b.size()));
-    put32(b, 10, uint32_t(off));
-    put32(b, 14, 40);
-    put32(b, 18, uint32_t(w));
-    put32(b, 22, uint32_t(h));
-    put16(b, 26, 1);
-    put16(b, 28, uint16_t(bits));
-    put32(b, 46, uint32_t(palette.size()));
-    for (size_t i = 0; i < palette.size(); ++i) {
-        b[54 + int(i) * 4] = char(qBlue(palette[i]));
-        b[55 + int(i) * 4] = char(qGreen(palette[i]));
-        b[56 + int(i) * 4] = char(qRed(palette[i]));
-    }
+    QImage picture(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const QRgb p = pixels[size_t(y * w + x)];
-            const int at = off + (h - 1 - y) * stride;
-            if (bits == 8) {
-                b[at + x] = char(std::find(palette.begin(), palette.end(), p) - palette.begin());
-            } else {
-                const int n = bits / 8;
-                b[at + x * n] = char(qBlue(p));
-                b[at + x * n + 1] = char(qGreen(p));
-                b[at + x * n + 2] = char(qRed(p));
-            }
-        }
-    return b;
+        for (int x = 0; x < w; ++x)
+            picture.setPixel(x, y, pixels[size_t(y * w + x)]);
+    return testsupport::BmpFile::of(picture, bits).bytes();
 }
 
 class BitmapFileTest : public ::testing::Test {
@@ -99,13 +60,13 @@ TEST_F(BitmapFileTest, EightTwentyFourAndThirtyTwoBitFilesGiveTheSamePixels) {
 TEST_F(BitmapFileTest, BadFilesRaiseClearErrors) {
     const QByteArray good = makeBmp(24, 40, 30, std::vector<QRgb>(1200, qRgb(9, 9, 9)));
     QByteArray huge = good;
-    put32(huge, 18, 100000);
-    put32(huge, 22, 100000);
+    putLe32(huge, 18, 100000);
+    putLe32(huge, 22, 100000);
     QByteArray wide = good;
-    put32(wide, 18, 40000);
-    put32(wide, 22, 1);
+    putLe32(wide, 18, 40000);
+    putLe32(wide, 22, 1);
     QByteArray negativeWidth = good;
-    put32(negativeWidth, 18, uint32_t(-5));
+    putLe32(negativeWidth, 18, uint32_t(-5));
 
     struct Case {
         const char* name;

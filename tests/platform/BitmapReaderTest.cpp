@@ -4,6 +4,7 @@
 #include "platform/BitmapFile.h"
 #include "platform/Canvas.h"
 #include "platform/Error.h"
+#include "support/BmpFile.h"
 #include "support/Pixels.h"
 
 #include <QDir>
@@ -15,10 +16,7 @@
 
 namespace {
 
-void put32(QByteArray& b, int at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = char(v >> (8 * i));
-}
+using testsupport::putLe32;
 
 // A picture in which neighbouring pixels, rows and channels all differ.
 QImage noisy(int w, int h, QImage::Format format = QImage::Format_RGB32) {
@@ -32,42 +30,14 @@ QImage noisy(int w, int h, QImage::Format format = QImage::Format_RGB32) {
     return picture.convertToFormat(format);
 }
 
-// What a 24-bit bottom-up file of this picture holds, built here independently of the writer.
+// What a 24-bit bottom-up file of this picture holds: what the program must save.
 QByteArray expectedFile(const QImage& picture) {
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-    const int w = rgb.width(), h = rgb.height(), stride = (w * 3 + 3) / 4 * 4;
-    QByteArray b(54 + stride * h, '\0');
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(b, 2, uint32_t(b.size()));
-    put32(b, 10, 54);
-    put32(b, 14, 40);
-    put32(b, 18, uint32_t(w));
-    put32(b, 22, uint32_t(h));
-    b[26] = 1;
-    b[28] = 24;
-    put32(b, 34, uint32_t(stride * h));
-    put32(b, 38, 2835);
-    put32(b, 42, 2835);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const QRgb p = rgb.pixel(x, y);
-            const int at = 54 + (h - 1 - y) * stride + 3 * x;
-            b[at] = char(qBlue(p));
-            b[at + 1] = char(qGreen(p));
-            b[at + 2] = char(qRed(p));
-        }
-    return b;
+    return testsupport::BmpFile::of(picture).bytes();
 }
 
 // The same file with its rows stored top-down, a variant only Qt's reader reads.
-QByteArray topDown(const QByteArray& bottomUp, int w, int h) {
-    const int stride = (w * 3 + 3) / 4 * 4;
-    QByteArray b = bottomUp;
-    put32(b, 22, uint32_t(-h));
-    for (int y = 0; y < h; ++y)
-        b.replace(54 + y * stride, stride, bottomUp.mid(54 + (h - 1 - y) * stride, stride));
-    return b;
+QByteArray topDown(const QImage& picture) {
+    return testsupport::BmpFile::of(picture, 24, true).bytes();
 }
 
 class BitmapReaderTest : public ::testing::Test {
@@ -135,9 +105,9 @@ TEST_F(BitmapReaderTest, HeaderVariantsReadAsQtReadsThem) {
     // The same pixels after a gap, or after an unused colour table.
     QByteArray gap = plain;
     gap.insert(54, QByteArray(8, '\x55'));
-    put32(gap, 10, 62);
+    putLe32(gap, 10, 62);
     QByteArray table = gap;
-    put32(table, 46, 2);
+    putLe32(table, 46, 2);
 
     struct Case {
         const char* name;
@@ -145,21 +115,21 @@ TEST_F(BitmapReaderTest, HeaderVariantsReadAsQtReadsThem) {
     };
     const std::vector<Case> cases{
         {"as we write it", plain},
-        {"file size field wrong", with([](QByteArray& b) { put32(b, 2, 7); })},
-        {"reserved fields set", with([](QByteArray& b) { put32(b, 6, 0xDEADBEEF); })},
-        {"image size field zero", with([](QByteArray& b) { put32(b, 34, 0); })},
-        {"image size field wrong", with([](QByteArray& b) { put32(b, 34, 12345); })},
+        {"file size field wrong", with([](QByteArray& b) { putLe32(b, 2, 7); })},
+        {"reserved fields set", with([](QByteArray& b) { putLe32(b, 6, 0xDEADBEEF); })},
+        {"image size field zero", with([](QByteArray& b) { putLe32(b, 34, 0); })},
+        {"image size field wrong", with([](QByteArray& b) { putLe32(b, 34, 12345); })},
         {"no resolution", with([](QByteArray& b) {
-             put32(b, 38, 0);
-             put32(b, 42, 0);
+             putLe32(b, 38, 0);
+             putLe32(b, 42, 0);
          })},
         {"other resolution", with([](QByteArray& b) {
-             put32(b, 38, 3780);
-             put32(b, 42, 1);
+             putLe32(b, 38, 3780);
+             putLe32(b, 42, 1);
          })},
-        {"important colours set", with([](QByteArray& b) { put32(b, 50, 3); })},
+        {"important colours set", with([](QByteArray& b) { putLe32(b, 50, 3); })},
         {"trailing bytes", plain + QByteArray(100, '\x7F')},
-        {"top-down rows", topDown(plain, 13, 9)},
+        {"top-down rows", topDown(picture)},
         {"pixels after a gap", gap},
         {"a colour table", table},
     };
@@ -211,8 +181,7 @@ TEST_F(BitmapReaderTest, DrawingAFileMatchesDrawingItsPicture) {
                          << size.width() << "x" << size.height() << (ours ? " ours" : " Qt's"));
             const QImage picture = noisy(size.width(), size.height());
             const QByteArray bytes = expectedFile(picture);
-            const QString file =
-                write("frame.bmp", ours ? bytes : topDown(bytes, size.width(), size.height()));
+            const QString file = write("frame.bmp", ours ? bytes : topDown(picture));
 
             platform::Canvas direct(canvasSize, QColor(1, 2, 3));
             platform::Canvas loaded(canvasSize, QColor(1, 2, 3));
@@ -230,8 +199,8 @@ TEST_F(BitmapReaderTest, DrawingAFileMatchesDrawingItsPicture) {
 TEST_F(BitmapReaderTest, DrawingAFileFailsAsLoadingItDoesAndDrawsNothing) {
     const QByteArray good = expectedFile(noisy(40, 30));
     QByteArray huge = good;
-    put32(huge, 18, 100000);
-    put32(huge, 22, 100000);
+    putLe32(huge, 18, 100000);
+    putLe32(huge, 22, 100000);
     struct Case {
         const char* name;
         std::optional<QByteArray> bytes; // none: no file at all

@@ -5,6 +5,7 @@
 #include "platform/BitmapFile.h"
 #include "platform/Canvas.h"
 #include "platform/Error.h"
+#include "support/BmpFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,30 +17,18 @@
 
 namespace {
 
-QByteArray le32(uint32_t v) {
-    const char bytes[] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-    return QByteArray(bytes, 4);
-}
-
-// File header and 40-byte info header; pixelOffset as the file states it.
-QByteArray headers(int width, int height, int bits, int compression, uint32_t pixelOffset,
-                   uint32_t colours, qsizetype restSize) {
-    QByteArray h = "BM" + le32(uint32_t(54 + restSize)) + le32(0) + le32(pixelOffset);
-    h += le32(40) + le32(uint32_t(width)) + le32(uint32_t(height));
-    const char planesAndBits[] = {1, 0, char(bits), 0};
-    h += QByteArray(planesAndBits, 4);
-    h += le32(uint32_t(compression)) + le32(0) + le32(2835) + le32(2835) + le32(colours) + le32(0);
-    return h;
-}
+using testsupport::BmpFile;
 
 // 8 x 4 at 8 bits, RLE8: colour 0 green, colour 1 red; one run of two red pixels at the start
 // of the bottom row, then the data ends with no end-of-bitmap mark.
 QByteArray runsEndingEarly() {
-    const QByteArray palette("\0\xff\0\0"
-                             "\0\0\xff\0",
-                             8);
-    const QByteArray runs("\x02\x01", 2);
-    return headers(8, 4, 8, 1, 54 + 8, 2, palette.size() + runs.size()) + palette + runs;
+    return BmpFile{.width = 8,
+                   .height = 4,
+                   .bits = 8,
+                   .compression = 1,
+                   .colourTable = {qRgb(0, 255, 0), qRgb(255, 0, 0)},
+                   .pixels = QByteArray("\x02\x01", 2)}
+        .bytes();
 }
 
 // 4 x 4 at 24 bits whose pixel offset is 0: Qt's reader takes the rows from the end of the
@@ -48,7 +37,7 @@ QByteArray offsetIntoHeaders(int pixelBytes) {
     QByteArray pixels;
     for (int i = 0; i < pixelBytes; ++i)
         pixels += char(i + 1);
-    return headers(4, 4, 24, 0, 0, 0, pixels.size()) + pixels;
+    return BmpFile{.width = 4, .height = 4, .pixels = pixels, .pixelOffset = 0}.bytes();
 }
 
 // As the fuzzer found it: RLE8, 50 x 255, its runs cover a few pixels only.

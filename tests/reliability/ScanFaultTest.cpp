@@ -3,6 +3,7 @@
 // text. In every case the program runs on, never has two boxes open at once, and once the fault
 // is over measures the next good frame as it should.
 #include "support/AppTest.h"
+#include "support/BmpFile.h"
 
 #include "capture/CaptureWindow.h"
 #include "detect/DetectionState.h"
@@ -54,21 +55,7 @@ QByteArray randomBytes(int size, unsigned seed, int lowest = 0) {
 
 // A bitmap header that claims 60000 x 60000 pixels at 24 bits, with a few bytes of picture.
 QByteArray hugeHeader() {
-    QByteArray bytes(54 + 64, '\0');
-    auto put32 = [&bytes](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = char(v >> (8 * i));
-    };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(2, 54u + 60000u * 180000u);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, 60000);
-    put32(22, 60000);
-    bytes[26] = 1;
-    bytes[28] = 24;
-    return bytes;
+    return BmpFile{.width = 60000, .height = 60000, .pixels = QByteArray(64, '\0')}.bytes();
 }
 
 // The number of lines the text up to its first NUL holds, ends at CR, LF or CR LF.
