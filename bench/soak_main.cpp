@@ -2,7 +2,7 @@
 //   soak cycles=<N> trains=<t> logged=<l> rss_growth_kb=<k>
 // and fails when a train went unlogged or was logged twice, a box opened, or the data directory
 // was left holding anything but the timetable and the frame.
-#include "Soak.h"
+#include "reliability/Soak.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // A short run of what bench/soak runs long: the demo scene watched scan cycle after scan cycle.
 // Under the sanitizer build this is also the leak check of a long run's every step.
-#include "Soak.h"
+#include "reliability/Soak.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Soak.h"
+#include "reliability/Soak.h"
 
 #include "app/Unit1.h"
 #include "capture/CaptureWindow.h"
