@@ -5,8 +5,8 @@
 #include "capture/DemoScene.h"
 #include "detect/DetectionState.h"
 #include "platform/Boxes.h"
-#include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "support/TestClock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,16 +22,6 @@
 
 namespace soak {
 namespace {
-
-class SteppedClock : public platform::Clock {
-public:
-    explicit SteppedClock(QDateTime at) : at_(std::move(at)) {}
-    QDateTime now() const override { return at_; }
-    void advance(qint64 seconds) { at_ = at_.addSecs(seconds); }
-
-private:
-    QDateTime at_;
-};
 
 long residentKb() {
 #if defined(Q_OS_LINUX)
@@ -103,8 +93,7 @@ Figures run(long cycles) {
         platform::setBoxHandler([&figures](platform::BoxKind, const QString&, const QString& text) {
             figures.boxes << text;
         });
-    SteppedClock clock(QDateTime(QDate(2026, 6, 15), QTime(6, 0, 0)));
-    platform::setClock(&clock);
+    testsupport::TestClock clock(QDateTime(QDate(2026, 6, 15), QTime(6, 0, 0)));
     const QString previousSource = capture::driverSource();
     capture::setDriverSource(QStringLiteral("demo"));
     detect::resetState();
@@ -150,7 +139,6 @@ Figures run(long cycles) {
 
     form.reset();
     capture::setDriverSource(previousSource);
-    platform::setClock(nullptr);
     platform::setBoxHandler(previousBoxes);
     platform::setDataDir(QString());
     return figures;

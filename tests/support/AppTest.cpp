@@ -32,7 +32,6 @@ QStringList BoxRecorder::texts() const {
 void AppTest::SetUp() {
     ASSERT_TRUE(dir_.isValid());
     platform::setDataDir(dir_.path());
-    platform::setClock(&clock_);
     platform::setLocale(QLocale::c());
     QDir(dir_.path()).mkdir(QStringLiteral("no-frames"));
     capture::setDriverSource(dataPath(QStringLiteral("no-frames")));
@@ -41,7 +40,6 @@ void AppTest::SetUp() {
 }
 
 void AppTest::TearDown() {
-    platform::setClock(nullptr);
     platform::resetLocale();
     platform::setDataDir(QString());
 }

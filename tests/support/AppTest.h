@@ -1,8 +1,8 @@
 #pragma once
 #include "app/Unit1.h"
 #include "platform/Boxes.h"
-#include "platform/Clock.h"
 #include "support/Pixels.h"
+#include "support/TestClock.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -33,18 +33,6 @@ private:
     platform::BoxHandler previous_;
 };
 
-// A clock that stands still until a test moves it.
-class FixedClock : public platform::Clock {
-public:
-    explicit FixedClock(QDateTime at) : at_(std::move(at)) {}
-    QDateTime now() const override { return at_; }
-    void set(const QDateTime& at) { at_ = at; }
-    void advance(qint64 seconds) { at_ = at_.addSecs(seconds); }
-
-private:
-    QDateTime at_;
-};
-
 // Each test gets its own data directory, a recorder for boxes, a fixed clock at 12:00:00 on
 // 15-06-2026, the "C" locale, a camera that delivers nothing (an empty folder) and the
 // program's state as at start.
@@ -65,7 +53,7 @@ protected:
 
     QTemporaryDir dir_;
     BoxRecorder boxes_;
-    FixedClock clock_{QDateTime(QDate(2026, 6, 15), QTime(12, 0, 0))};
+    TestClock clock_{QDateTime(QDate(2026, 6, 15), QTime(12, 0, 0))};
 };
 
 // The mean pixel change of the 11 x 11 block at (x0, y0) between two frames, rounded: what
