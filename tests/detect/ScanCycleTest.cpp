@@ -3,6 +3,9 @@
 #include "capture/CaptureWindow.h"
 #include "timetable/Timetable.h"
 
+#include <QFile>
+#include <tuple>
+
 using namespace detecttest;
 
 namespace {
@@ -76,87 +79,117 @@ TEST_F(ScanCycleTest, WholePassageIsLoggedOnceAndBlock1IsWatchedAgain) {
     EXPECT_EQ(logLines(), lines + 1);
 }
 
-TEST_F(ScanCycleTest, Thresholds) {
-    struct Case {
-        const char* name;
-        int32_t trainby;
-        int block1Changed;              // in the first tick
-        std::vector<int> block2Changed; // in the ticks after it
-        bool armsAtFirst;
-        bool reconnectsAtFirst;
-        bool armedAtEnd;
-        bool inBlock2AtEnd;
-        int passages;
-    };
-    const std::vector<Case> cases = {
-        {"15 changed pixels score 12, not above 12", 12, 15, {}, false, false, false, false, 0},
-        {"16 changed pixels score 13 and arm", 12, 16, {}, true, false, true, false, 0},
-        {"a block-2 score equal to trainby neither enters nor leaves",
-         13,
-         17,
-         {16, 17, 16},
-         true,
-         false,
-         true,
-         true,
-         0},
-        {"a train leaves once below trainby, not at it",
-         12,
-         16,
-         {16, 15, 14, 13},
-         true,
-         false,
-         false,
-         false,
-         1},
-        {"a train that leaves in the very next cycle is logged",
-         12,
-         16,
-         {16, 0},
-         true,
-         false,
-         false,
-         false,
-         1},
-        {"trainby 0: an unchanged block 1 reconnects and doesn't arm",
-         0,
-         0,
-         {},
-         false,
-         true,
-         false,
-         false,
-         0},
-        {"trainby 0: any change arms, and a train never leaves",
-         0,
-         1,
-         {1, 0, 0},
-         true,
-         false,
-         true,
-         true,
-         0},
-        {"trainby 100 never arms", 100, 121, {}, false, false, false, false, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        form->CheckBox3->setChecked(false);
-        startScanning();
-        prime(frame(0, 0));
-        settings.trainby = c.trainby;
-        const int lines = logLines();
+struct ThresholdCase {
+    const char* name;
+    int32_t trainby;
+    int block1Changed;              // in the first tick
+    std::vector<int> block2Changed; // in the ticks after it
+    bool armsAtFirst;
+    bool reconnectsAtFirst;
+    bool armedAtEnd;
+    bool inBlock2AtEnd;
+    int passages;
+    friend void PrintTo(const ThresholdCase& c, std::ostream* os) { *os << c.name; }
+};
 
-        const capture::CaptureWindow* camera = form->captureWindow();
-        tick(frame(c.block1Changed, 0));
-        EXPECT_EQ(armed(), c.armsAtFirst);
-        EXPECT_EQ(form->captureWindow() != camera, c.reconnectsAtFirst);
-        for (int changed : c.block2Changed)
-            tick(frame(0, changed));
-        EXPECT_EQ(armed(), c.armedAtEnd);
-        EXPECT_EQ(inblok2 != 0, c.inBlock2AtEnd);
-        EXPECT_EQ(logLines(), lines + c.passages);
-    }
+class ThresholdTest : public ScanCycleTest, public testing::WithParamInterface<ThresholdCase> {};
+
+TEST_P(ThresholdTest, ArmsEntersAndLeavesAtTheThreshold) {
+    const ThresholdCase& c = GetParam();
+    startScanning();
+    prime(frame(0, 0));
+    settings.trainby = c.trainby;
+    const int lines = logLines();
+
+    const capture::CaptureWindow* camera = form->captureWindow();
+    tick(frame(c.block1Changed, 0));
+    EXPECT_EQ(armed(), c.armsAtFirst);
+    EXPECT_EQ(form->captureWindow() != camera, c.reconnectsAtFirst);
+    for (int changed : c.block2Changed)
+        tick(frame(0, changed));
+    EXPECT_EQ(armed(), c.armedAtEnd);
+    EXPECT_EQ(inblok2 != 0, c.inBlock2AtEnd);
+    EXPECT_EQ(logLines(), lines + c.passages);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Thresholds, ThresholdTest,
+    testing::Values(
+        // 15 changed pixels score 12, not above 12.
+        ThresholdCase{.name = "Score12IsNotAbove12",
+                      .trainby = 12,
+                      .block1Changed = 15,
+                      .block2Changed = {},
+                      .armsAtFirst = false,
+                      .reconnectsAtFirst = false,
+                      .armedAtEnd = false,
+                      .inBlock2AtEnd = false,
+                      .passages = 0},
+        // 16 changed pixels score 13.
+        ThresholdCase{.name = "Score13Arms",
+                      .trainby = 12,
+                      .block1Changed = 16,
+                      .block2Changed = {},
+                      .armsAtFirst = true,
+                      .reconnectsAtFirst = false,
+                      .armedAtEnd = true,
+                      .inBlock2AtEnd = false,
+                      .passages = 0},
+        ThresholdCase{.name = "ABlock2ScoreEqualToTrainbyNeitherEntersNorLeaves",
+                      .trainby = 13,
+                      .block1Changed = 17,
+                      .block2Changed = {16, 17, 16},
+                      .armsAtFirst = true,
+                      .reconnectsAtFirst = false,
+                      .armedAtEnd = true,
+                      .inBlock2AtEnd = true,
+                      .passages = 0},
+        ThresholdCase{.name = "ATrainLeavesOnceBelowTrainbyNotAtIt",
+                      .trainby = 12,
+                      .block1Changed = 16,
+                      .block2Changed = {16, 15, 14, 13},
+                      .armsAtFirst = true,
+                      .reconnectsAtFirst = false,
+                      .armedAtEnd = false,
+                      .inBlock2AtEnd = false,
+                      .passages = 1},
+        ThresholdCase{.name = "ATrainThatLeavesInTheVeryNextCycleIsLogged",
+                      .trainby = 12,
+                      .block1Changed = 16,
+                      .block2Changed = {16, 0},
+                      .armsAtFirst = true,
+                      .reconnectsAtFirst = false,
+                      .armedAtEnd = false,
+                      .inBlock2AtEnd = false,
+                      .passages = 1},
+        ThresholdCase{.name = "Trainby0AnUnchangedBlock1ReconnectsAndDoesNotArm",
+                      .trainby = 0,
+                      .block1Changed = 0,
+                      .block2Changed = {},
+                      .armsAtFirst = false,
+                      .reconnectsAtFirst = true,
+                      .armedAtEnd = false,
+                      .inBlock2AtEnd = false,
+                      .passages = 0},
+        ThresholdCase{.name = "Trainby0AnyChangeArmsAndATrainNeverLeaves",
+                      .trainby = 0,
+                      .block1Changed = 1,
+                      .block2Changed = {1, 0, 0},
+                      .armsAtFirst = true,
+                      .reconnectsAtFirst = false,
+                      .armedAtEnd = true,
+                      .inBlock2AtEnd = true,
+                      .passages = 0},
+        ThresholdCase{.name = "Trainby100NeverArms",
+                      .trainby = 100,
+                      .block1Changed = 121,
+                      .block2Changed = {},
+                      .armsAtFirst = false,
+                      .reconnectsAtFirst = false,
+                      .armedAtEnd = false,
+                      .inBlock2AtEnd = false,
+                      .passages = 0}),
+    [](const testing::TestParamInfo<ThresholdCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ScanCycleTest, ArmingCycleEndsWithTheBlock2MeasureOfTheSameFrame) {
     startScanning();
@@ -243,53 +276,63 @@ TEST_F(ScanCycleTest, HandUntickedCheckBox2KeepsTheTrainAndTheNextArmingLogsIt) 
     EXPECT_EQ(patchOf(form->canvas(), detect::Patch1Left), uniformBlock(White));
 }
 
-TEST_F(ScanCycleTest, FailedPaintingEndsTheCycleWithOneBox) {
-    struct Mode {
-        const char* name;
-        bool geel;
-        bool armed;
-    };
-    struct Frame {
-        const char* name;
-        QByteArray bytes; // empty: no file at all
-        QString message;
-    };
-    const std::vector<Mode> modes = {
-        {"watching", false, false}, {"armed", false, true}, {"geel", true, false}};
-    const std::vector<Frame> frames = {
-        {"missing", {}, "Cannot open file " + dataPath("train.bmp") + "."},
-        {"not a bitmap", "GIF89a not a bitmap", "Bitmap image is not valid."},
-    };
+struct PaintingMode {
+    const char* name;
+    bool geel;
+    bool armed;
+    friend void PrintTo(const PaintingMode& m, std::ostream* os) { *os << m.name; }
+};
+struct BadFrame {
+    const char* name;
+    QByteArray bytes;    // empty: no file at all
+    const char* message; // a file-open error when empty
+    friend void PrintTo(const BadFrame& f, std::ostream* os) { *os << f.name; }
+};
+
+class FailedPaintingTest : public ScanCycleTest,
+                           public testing::WithParamInterface<std::tuple<PaintingMode, BadFrame>> {
+};
+
+TEST_P(FailedPaintingTest, EndsTheCycleWithOneBox) {
+    const auto& [mode, bad] = GetParam();
     startScanning();
     prime(frame(0, 0));
-    for (const Mode& m : modes) {
-        for (const Frame& f : frames) {
-            SCOPED_TRACE(std::string(m.name) + ", " + f.name);
-            (m.geel ? form->RadioButton1 : form->RadioButton2)->setChecked(true);
-            form->CheckBox2->setChecked(m.armed);
-            QFile::remove(dataPath("train.bmp"));
-            if (!f.bytes.isEmpty())
-                writeFile("train.bmp", f.bytes);
-            const QImage picture = form->canvas().image();
-            const capture::CaptureWindow* camera = form->captureWindow();
-            const size_t boxes = boxes_.boxes.size();
-            setEdits("kept");
-            settings.score = 77;
+    (mode.geel ? form->RadioButton1 : form->RadioButton2)->setChecked(true);
+    form->CheckBox2->setChecked(mode.armed);
+    QFile::remove(dataPath("train.bmp"));
+    if (!bad.bytes.isEmpty())
+        writeFile("train.bmp", bad.bytes);
+    const QImage picture = form->canvas().image();
+    const capture::CaptureWindow* camera = form->captureWindow();
+    const size_t boxes = boxes_.boxes.size();
+    setEdits("kept");
+    settings.score = 77;
 
-            form->scanTick();
-            ASSERT_EQ(boxes_.boxes.size(), boxes + 1);
-            EXPECT_EQ(boxes_.boxes.back().kind, platform::BoxKind::Error);
-            EXPECT_EQ(boxes_.boxes.back().text, f.message);
-            EXPECT_EQ(settings.score, 0);
-            EXPECT_EQ(edits(), QStringList(4, "kept"));
-            EXPECT_TRUE(form->canvas().image() == picture);
-            // No decision ran: a score of 0 would have made the camera link anew.
-            EXPECT_EQ(form->captureWindow(), camera);
-            EXPECT_EQ(armed(), m.armed);
-            EXPECT_EQ(inblok2, 0);
-        }
-    }
+    form->scanTick();
+    ASSERT_EQ(boxes_.boxes.size(), boxes + 1);
+    EXPECT_EQ(boxes_.boxes.back().kind, platform::BoxKind::Error);
+    EXPECT_EQ(boxes_.boxes.back().text, *bad.message
+                                            ? QString(bad.message)
+                                            : "Cannot open file " + dataPath("train.bmp") + ".");
+    EXPECT_EQ(settings.score, 0);
+    EXPECT_EQ(edits(), QStringList(4, "kept"));
+    EXPECT_TRUE(form->canvas().image() == picture);
+    // No decision ran: a score of 0 would have made the camera link anew.
+    EXPECT_EQ(form->captureWindow(), camera);
+    EXPECT_EQ(armed(), mode.armed);
+    EXPECT_EQ(inblok2, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ScanCycle, FailedPaintingTest,
+    testing::Combine(
+        testing::Values(PaintingMode{"Watching", false, false}, PaintingMode{"Armed", false, true},
+                        PaintingMode{"Geel", true, false}),
+        testing::Values(BadFrame{"Missing", {}, ""}, BadFrame{"NotABitmap", "GIF89a not a bitmap",
+                                                              "Bitmap image is not valid."})),
+    [](const testing::TestParamInfo<std::tuple<PaintingMode, BadFrame>>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 TEST_F(ScanCycleTest, TickWhileTheErrorBoxIsOpenIsSkippedAndTheNextStartsAfresh) {
     startScanning();
