@@ -138,45 +138,47 @@ TEST_F(ReconnectTest, ACameraSlowToStartDeliversDespiteAReconnectEveryTick) {
 struct StoppedCase {
     const char* name;
     const char* source;
+    friend void PrintTo(const StoppedCase& c, std::ostream* os) { *os << c.name; }
 };
+
+class StoppedLinkTest : public ReconnectTest, public testing::WithParamInterface<StoppedCase> {};
+
+TEST_P(StoppedLinkTest, IsMadeAnew) {
+    // Only the link's own state decides here, not the grace time.
+    capture::setReconnectGraceMs(600000);
+    auto window = connectTo(QString::fromLatin1(GetParam().source));
+    ASSERT_TRUE(window);
+    ASSERT_FALSE(grabFrame(*window).isNull());
+    const int open = capture::pipelinesOpen();
+
+    window->driverDisconnect();
+    // Closed at once if it had already stopped, else parked until it has.
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return capture::parkedLink() != ParkedLink::Delivering; }, 10000));
+    const quint64 built = capture::pipelinesBuilt();
+
+    auto fresh = freshWindow();
+    ASSERT_TRUE(fresh->driverConnect(0));
+    EXPECT_EQ(capture::pipelinesBuilt(), built + 1);
+    EXPECT_EQ(capture::pipelinesOpen(), open);
+    EXPECT_EQ(capture::parkedLink(), ParkedLink::None);
+    EXPECT_TRUE(isSolid(grabFrame(*fresh), Red, 4));
+}
 
 // Each delivers its first frames, then stops: at its end, with an error, or with no further
 // frame for half a minute.
-const StoppedCase stoppedCases[] = {
-    {"Ended", "gst:videotestsrc is-live=true pattern=red num-buffers=5 "
-              "! video/x-raw,format=RGB,width=32,height=24,framerate=10/1"},
-    {"Failed", "gst:videotestsrc is-live=true pattern=red "
-               "! video/x-raw,format=RGB,width=32,height=24,framerate=10/1 "
-               "! identity error-after=5"},
-    {"Stalled", "gst:videotestsrc is-live=true pattern=red "
-                "! video/x-raw,format=RGB,width=32,height=24,framerate=10/1 "
-                "! videorate drop-only=true ! video/x-raw,framerate=1/30"},
-};
-
-TEST_F(ReconnectTest, ALinkThatStoppedDeliveringIsMadeAnew) {
-    // Only the link's own state decides here, not the grace time.
-    capture::setReconnectGraceMs(600000);
-    for (const StoppedCase& c : stoppedCases) {
-        SCOPED_TRACE(c.name);
-        auto window = connectTo(QString::fromLatin1(c.source));
-        ASSERT_TRUE(window);
-        ASSERT_FALSE(grabFrame(*window).isNull());
-        const int open = capture::pipelinesOpen();
-
-        window->driverDisconnect();
-        // Closed at once if it had already stopped, else parked until it has.
-        EXPECT_TRUE(
-            QTest::qWaitFor([] { return capture::parkedLink() != ParkedLink::Delivering; }, 10000));
-        const quint64 built = capture::pipelinesBuilt();
-
-        auto fresh = freshWindow();
-        ASSERT_TRUE(fresh->driverConnect(0));
-        EXPECT_EQ(capture::pipelinesBuilt(), built + 1);
-        EXPECT_EQ(capture::pipelinesOpen(), open);
-        EXPECT_EQ(capture::parkedLink(), ParkedLink::None);
-        EXPECT_TRUE(isSolid(grabFrame(*fresh), Red, 4));
-    }
-}
+INSTANTIATE_TEST_SUITE_P(
+    ALinkThatStoppedDelivering, StoppedLinkTest,
+    testing::Values(
+        StoppedCase{"Ended", "gst:videotestsrc is-live=true pattern=red num-buffers=5 "
+                             "! video/x-raw,format=RGB,width=32,height=24,framerate=10/1"},
+        StoppedCase{"Failed", "gst:videotestsrc is-live=true pattern=red "
+                              "! video/x-raw,format=RGB,width=32,height=24,framerate=10/1 "
+                              "! identity error-after=5"},
+        StoppedCase{"Stalled", "gst:videotestsrc is-live=true pattern=red "
+                               "! video/x-raw,format=RGB,width=32,height=24,framerate=10/1 "
+                               "! videorate drop-only=true ! video/x-raw,framerate=1/30"}),
+    [](const testing::TestParamInfo<StoppedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ReconnectTest, AParkedLinkNobodyTakesBackIsClosedAfterTheGraceTime) {
     capture::setReconnectGraceMs(50);
@@ -251,23 +253,47 @@ TEST_F(ReconnectTest, OnlyTheLatestDisconnectedLinkIsKept) {
 
 // Replays go on from their place after a reconnect by themselves; a kept pipeline would only
 // hold a file open.
-TEST_F(ReconnectTest, ReplaysAreNeverKept) {
-    const QString folder = dataPath(QStringLiteral("frames"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(solidPicture(8, 8, testsupport::bgr(9, 9, 9)).save(folder + "/0001.png"));
-    const QString video = dataPath(QStringLiteral("replay.avi"));
-    ASSERT_TRUE(writeColourVideo(video, {QColor(230, 30, 30), QColor(30, 200, 40)}));
+enum class Replay { Folder, Video, Demo };
 
-    for (const QString& source : {folder, video, QStringLiteral("demo")}) {
-        SCOPED_TRACE(source.toStdString());
-        const int open = capture::pipelinesOpen();
-        auto window = connectTo(source);
-        ASSERT_TRUE(window);
-        ASSERT_FALSE(grabFrame(*window).isNull());
-        window->driverDisconnect();
-        EXPECT_EQ(capture::parkedLink(), ParkedLink::None);
-        EXPECT_EQ(capture::pipelinesOpen(), open);
+class ReplayTest : public ReconnectTest, public testing::WithParamInterface<Replay> {
+protected:
+    QString source() {
+        switch (GetParam()) {
+        case Replay::Folder: {
+            const QString folder = dataPath(QStringLiteral("frames"));
+            EXPECT_TRUE(QDir().mkpath(folder));
+            EXPECT_TRUE(solidPicture(8, 8, testsupport::bgr(9, 9, 9)).save(folder + "/0001.png"));
+            return folder;
+        }
+        case Replay::Video: {
+            const QString video = dataPath(QStringLiteral("replay.avi"));
+            EXPECT_TRUE(writeColourVideo(video, {QColor(230, 30, 30), QColor(30, 200, 40)}));
+            return video;
+        }
+        case Replay::Demo:
+            break;
+        }
+        return QStringLiteral("demo");
     }
+};
+
+TEST_P(ReplayTest, IsNeverKept) {
+    const QString replay = source();
+    const int open = capture::pipelinesOpen();
+    auto window = connectTo(replay);
+    ASSERT_TRUE(window);
+    ASSERT_FALSE(grabFrame(*window).isNull());
+    window->driverDisconnect();
+    EXPECT_EQ(capture::parkedLink(), ParkedLink::None);
+    EXPECT_EQ(capture::pipelinesOpen(), open);
 }
+
+std::string replayName(const testing::TestParamInfo<Replay>& info) {
+    const char* const names[] = {"Folder", "Video", "Demo"};
+    return names[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Replays, ReplayTest,
+                         testing::Values(Replay::Folder, Replay::Video, Replay::Demo), replayName);
 
 } // namespace
