@@ -1,5 +1,33 @@
 #include "app/CommandLine.h"
 
+#include <QStringList>
+#include <algorithm>
+
+namespace {
+
+// Small enough that a picture of it is a sane bitmap, large enough for any camera.
+constexpr int MaxSide = 8192;
+
+// "320x240": two whole numbers from 1 to MaxSide with an x between them.
+std::optional<QSize> frameSizeOf(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('x'));
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool wideOk = false, highOk = false;
+    const int width = parts[0].toInt(&wideOk), height = parts[1].toInt(&highOk);
+    // toInt takes a sign and blanks; a size is plain digits.
+    const auto digits = [](const QString& part) {
+        return !part.isEmpty() && std::all_of(part.begin(), part.end(),
+                                              [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    if (!wideOk || !highOk || !digits(parts[0]) || !digits(parts[1]) || width < 1 ||
+        height < 1 || width > MaxSide || height > MaxSide)
+        return std::nullopt;
+    return QSize(width, height);
+}
+
+} // namespace
+
 CommandLine parseCommandLine(int argc, const char* const* argv) {
     CommandLine line;
     for (int i = 1; i < argc; ++i) {
@@ -26,6 +54,17 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                  value(QStringLiteral("--data-dir"), line.dataDir)) {
             if (!line.error.isEmpty())
                 return line;
+        } else if (QString size; value(QStringLiteral("--size"), size)) {
+            if (!line.error.isEmpty())
+                return line;
+            const std::optional<QSize> parsed = frameSizeOf(size);
+            if (!parsed) {
+                line.error = QStringLiteral("--size needs a width and a height in pixels from 1 "
+                                            "to %1, such as 320x240, not \"%2\"")
+                                 .arg(QString::number(MaxSide), size);
+                return line;
+            }
+            line.size = *parsed;
         } else {
             line.error = QStringLiteral("unknown option: %1").arg(arg);
             return line;
@@ -36,7 +75,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 
 QString usageText() {
     return QStringLiteral(
-        "usage: spoorwacht [--camera SOURCE] [--data-dir DIR] [--help] [--version]\n"
+        "usage: spoorwacht [--camera SOURCE] [--size WxH] [--data-dir DIR] [--help] [--version]\n"
         "\n"
         "Watches a railway track through a camera and logs every train that passes.\n"
         "\n"
@@ -44,6 +83,10 @@ QString usageText() {
         "                   (file://, rtsp://, http://), a folder of images, \"gst:\" and a\n"
         "                   GStreamer pipeline ending in raw video, or \"demo\".\n"
         "                   Default: the first video capture device found.\n"
+        "  --size WxH       deliver frames of W x H pixels, e.g. 320x240 for an HD or IP\n"
+        "                   camera: the camera's mode of that size if it has one, else\n"
+        "                   each frame scaled to fit, the rest black.\n"
+        "                   Default: the source's own size.\n"
         "  --data-dir DIR   where train.bmp and tijden.txt live.\n"
         "                   Default: ~/.local/share/spoorwacht\n"
         "  --help           show this text\n"

@@ -1,10 +1,12 @@
 #pragma once
+#include <QSize>
 #include <QString>
 #include <optional>
 
 struct CommandLine {
     QString camera;  // empty: the first capture device
     QString dataDir; // empty: the per-user application data directory
+    QSize size;      // empty: frames at the source's own size
     bool help = false;
     bool version = false;
     QString error; // set when the line could not be read

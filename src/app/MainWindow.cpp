@@ -53,7 +53,7 @@ void TForm1::buildComponents() {
     StatusBar1 = place(new platform::StatusBar({175, 175, 150}, c), 0, 391, ClientWidth,
                        StatusBarHeight);
     StatusBar1->setPanelText(1, QStringLiteral("versie 1.4   22-9-2000"));
-    StatusBar1->setPanelText(2, QStringLiteral("spoorwacht"));
+    StatusBar1->setPanelText(2, WebAddress);
 
     Timer1 = new QTimer(this);
     Button2 = place(new QPushButton(QStringLiteral("refresh"), c), 400, 120, 75, 25);
@@ -123,6 +123,7 @@ void TForm1::buildComponents() {
 
 void TForm1::clockTick() {
     platform::guarded([this] { Timer1Timer(Timer1); });
+    showCameraState();
 }
 
 void TForm1::scanTick() {

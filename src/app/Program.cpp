@@ -10,5 +10,6 @@ bool prepareProgram(const CommandLine& line) {
     QApplication::setApplicationVersion(QStringLiteral(SPOORWACHT_VERSION));
     platform::setDataDir(line.dataDir);
     capture::setDriverSource(line.camera);
+    capture::setFrameSize(line.size);
     return platform::ensureDataDir();
 }

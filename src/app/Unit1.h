@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTimer>
 #include <memory>
 
@@ -92,8 +93,14 @@ public:
 
     // What a tick of each timer runs: the handler inside the error guard. A scan tick that comes
     // while a scan cycle or a press is still running (a box it opened is waiting) is skipped.
+    // The clock tick also brings the camera's state up to date.
     void clockTick();
     void scanTick();
+
+    // The status bar's third panel: the web address, or what keeps the camera from showing a
+    // picture (a missing decoder), which also goes to stderr once (src/app/CameraState.cpp).
+    void showCameraState();
+    static inline const QString WebAddress = QStringLiteral("spoorwacht");
 
     // The client area's persistent picture; pixel reads and writes of the detector go here.
     platform::Canvas& canvas() { return client_->canvas(); }
@@ -121,6 +128,8 @@ private:
     // Busy while a scan cycle or a press on the picture runs, boxes they open included.
     platform::NonReentrant detector_;
     int closeCount_ = 0;
+    // Missing pieces already told on stderr.
+    QSet<QString> reportedMissing_;
 };
 
 extern TForm1* Form1;

@@ -1,5 +1,6 @@
 #include "capture/CaptureWindow.h"
 
+#include "capture/FrameFitting.h"
 #include "capture/FrameSource.h"
 #include "platform/BitmapFile.h"
 #include "platform/Clock.h"
@@ -25,8 +26,18 @@ QStringList& required() {
     return names;
 }
 
+QSize& chosenSize() {
+    static QSize size;
+    return size;
+}
+
 bool gstreamerStarted() {
-    static const bool started = gst_init_check(nullptr, nullptr, nullptr);
+    static const bool started = [] {
+        if (!gst_init_check(nullptr, nullptr, nullptr))
+            return false;
+        preferHardwareDecoders();
+        return true;
+    }();
     return started;
 }
 
@@ -121,6 +132,17 @@ void setDriverSource(const QString& source) {
     closeParked();
     currentSource() = source;
     currentPlace() = std::make_shared<ReplayPlace>();
+    forgetMissingPlugin();
+}
+
+void setFrameSize(QSize size) {
+    // A parked link was built for the size as it was.
+    closeParked();
+    chosenSize() = size.isEmpty() ? QSize() : size;
+}
+
+QSize frameSize() {
+    return chosenSize();
 }
 
 QString driverSource() {
@@ -212,7 +234,9 @@ bool CaptureWindow::grabFrame() {
     QImage frame;
     if (!impl_->source->grab(frame) || frame.isNull())
         return false;
-    impl_->frame = std::move(frame);
+    forgetMissingPlugin();
+    const QSize size = frameSize();
+    impl_->frame = size.isEmpty() ? std::move(frame) : fitInside(frame, size);
     return true;
 }
 

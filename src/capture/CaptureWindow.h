@@ -1,4 +1,5 @@
 #pragma once
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -10,6 +11,16 @@ namespace capture {
 // video file, a folder, the demo) from their beginning and closes a parked link.
 void setDriverSource(const QString& source);
 QString driverSource();
+
+// The size frames are delivered at; empty (the default) keeps each source's own size. A camera
+// that offers the size is asked for it; other frames are scaled to fit inside it when grabbed,
+// aspect kept, the rest black.
+void setFrameSize(QSize size);
+QSize frameSize();
+
+// What GStreamer reported missing to show driver 0's picture, in its own words ("H.264 (Main
+// Profile) decoder"); empty once a frame has been grabbed or the driver is set anew.
+QString missingPlugin();
 
 // The GStreamer elements without which the capture library can't start. appsink by default.
 void setRequiredElements(const QStringList& factoryNames);

@@ -32,6 +32,13 @@ std::unique_ptr<FrameSource> openUriSource(const QString& uri);
 std::unique_ptr<FrameSource> openFolderSource(const QString& folder);
 std::unique_ptr<FrameSource> openDemoSource();
 
+// Forgets what was reported missing: a frame came after all, or the driver changed.
+void forgetMissingPlugin();
+
+// Hardware video decoders that GStreamer found usable outrank its software ones, so decoding
+// picks them when present. Done once when GStreamer starts; harmless to repeat.
+void preferHardwareDecoders();
+
 // GStreamer pipelines built so far, and those still open; a reused link builds none.
 quint64 pipelinesBuilt();
 int pipelinesOpen();

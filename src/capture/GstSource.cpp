@@ -1,11 +1,15 @@
 // Driver 0 over a GStreamer pipeline: a camera, a pipeline description, a video file or URI.
+#include "capture/CaptureWindow.h"
 #include "capture/FrameSource.h"
-#include "capture/Yuy2ToBgr.h"
+#include "capture/JpegToBgr.h"
+#include "capture/RawToBgr.h"
 
 #include <QDeadlineTimer>
+#include <QMutex>
 #include <atomic>
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
+#include <gst/pbutils/missing-plugins.h>
 #include <gst/video/video.h>
 
 namespace capture {
@@ -14,6 +18,7 @@ namespace {
 // How long a grab waits for a frame (and for a replay to get going) before it gives up.
 constexpr qint64 GrabWaitMs = 400;
 constexpr const char* SinkName = "spoorwacht-frames";
+constexpr const char* ModeName = "spoorwacht-mode";
 // A link that has delivered is stalled when its newest frame is older than this.
 constexpr gint64 StallUs = 2 * G_USEC_PER_SEC;
 // Before its first frame a link gets this long: a USB camera or a network stream may need
@@ -27,14 +32,26 @@ GstClockTime remaining(const QDeadlineTimer& deadline) {
     return GstClockTime(std::max<qint64>(deadline.remainingTime(), 0)) * GST_MSECOND;
 }
 
-// The sink keeps only the newest raw frame; nothing is converted until a grab asks for it.
+// What GStreamer said is missing to show driver 0, for the program to pass on.
+QMutex missingLock;
+QString missingText;
+
+void noteMissing(const QString& what) {
+    const QMutexLocker lock(&missingLock);
+    missingText = what;
+}
+
+// The sink keeps only the newest frame as it comes: raw, or a camera's JPEG still compressed.
+// Nothing is converted or decoded until a grab asks for it.
 void configureSink(GstElement* sink) {
-    GstCaps* raw = gst_caps_new_empty_simple("video/x-raw");
+    GstCaps* caps = gst_caps_from_string(
+        (QByteArray("video/x-raw, format=(string)") + RawToBgr::formats() + "; image/jpeg")
+            .constData());
     // sync stays on until the pipeline turns out to be live: a file must play in real time,
     // not race to its end.
-    g_object_set(sink, "caps", raw, "drop", TRUE, "max-buffers", guint(1), "sync", TRUE,
+    g_object_set(sink, "caps", caps, "drop", TRUE, "max-buffers", guint(1), "sync", TRUE,
                  "enable-last-sample", FALSE, "emit-signals", FALSE, nullptr);
-    gst_caps_unref(raw);
+    gst_caps_unref(caps);
 }
 
 GstElement* makeSink() {
@@ -44,26 +61,47 @@ GstElement* makeSink() {
     return sink;
 }
 
-bool isVideo(GstPad* pad) {
-    GstCaps* caps = gst_pad_get_current_caps(pad);
-    if (!caps)
-        caps = gst_pad_query_caps(pad, nullptr);
-    bool video = false;
-    if (caps && gst_caps_get_size(caps) > 0)
-        video = g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "video/");
-    if (caps)
-        gst_caps_unref(caps);
-    return video;
+bool named(GstCaps* caps, const char* prefix) {
+    return caps && gst_caps_get_size(caps) > 0 &&
+           g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), prefix);
 }
 
-// A decoder's pad: the first video stream goes to the sink, anything else (sound) to a
-// fakesink, so an unlinked stream can't stall the rest.
+// Where decoding stops: JPEG frames stay compressed until a grab takes one, and sound and
+// subtitles are never decoded at all, they only go to a fakesink.
+gboolean onAutoplugContinue(GstElement*, GstPad*, GstCaps* caps, gpointer) {
+    for (const char* kept : {"image/jpeg", "audio/", "text/", "subpicture/", "subtitle/"})
+        if (named(caps, kept))
+            return FALSE;
+    return TRUE;
+}
+
+GstCaps* padCaps(GstPad* pad) {
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    return caps ? caps : gst_pad_query_caps(pad, nullptr);
+}
+
+// A decoder's pad: the first video stream goes to the sink, straight when it is JPEG, through
+// a converter otherwise, which passes the formats the sink takes untouched and turns any other
+// into one of them. Anything else (sound) goes to a fakesink, so an unlinked stream can't
+// stall the rest.
 void onPadAdded(GstElement* decoder, GstPad* pad, gpointer sinkElement) {
-    GstPad* sinkPad = gst_element_get_static_pad(GST_ELEMENT(sinkElement), "sink");
-    const bool linked = gst_pad_is_linked(sinkPad);
-    if (!linked && isVideo(pad)) {
-        gst_pad_link(pad, sinkPad);
-    } else if (GstObject* parent = gst_element_get_parent(decoder)) {
+    auto* sink = GST_ELEMENT(sinkElement);
+    GstPad* sinkPad = gst_element_get_static_pad(sink, "sink");
+    GstObject* parent = gst_element_get_parent(decoder);
+    GstCaps* caps = padCaps(pad);
+    const bool video = named(caps, "video/") || named(caps, "image/jpeg");
+    if (parent && !gst_pad_is_linked(sinkPad) && video) {
+        if (named(caps, "image/jpeg")) {
+            gst_pad_link(pad, sinkPad);
+        } else if (GstElement* convert = gst_element_factory_make("videoconvert", nullptr)) {
+            gst_bin_add(GST_BIN(parent), convert);
+            gst_element_link(convert, sink);
+            gst_element_sync_state_with_parent(convert);
+            GstPad* convertPad = gst_element_get_static_pad(convert, "sink");
+            gst_pad_link(pad, convertPad);
+            gst_object_unref(convertPad);
+        }
+    } else if (parent) {
         GstElement* drain = gst_element_factory_make("fakesink", nullptr);
         if (drain) {
             g_object_set(drain, "sync", TRUE, "async", FALSE, nullptr);
@@ -73,9 +111,45 @@ void onPadAdded(GstElement* decoder, GstPad* pad, gpointer sinkElement) {
             gst_pad_link(pad, drainPad);
             gst_object_unref(drainPad);
         }
-        gst_object_unref(parent);
     }
+    if (caps)
+        gst_caps_unref(caps);
+    if (parent)
+        gst_object_unref(parent);
     gst_object_unref(sinkPad);
+}
+
+GstElement* makeDecoder(const char* factory, GstElement* sink) {
+    GstElement* decoder = gst_element_factory_make(factory, nullptr);
+    if (decoder) {
+        g_signal_connect(decoder, "autoplug-continue", G_CALLBACK(onAutoplugContinue), nullptr);
+        g_signal_connect(decoder, "pad-added", G_CALLBACK(onPadAdded), sink);
+    }
+    return decoder;
+}
+
+// The modes of pad's source at the chosen frame size, or null when it has none: a camera
+// that can deliver that size is asked for it, rather than scaling every frame down.
+GstCaps* modesOfChosenSize(GstCaps* offered) {
+    const QSize size = frameSize();
+    if (size.isEmpty() || !offered || gst_caps_is_any(offered))
+        return nullptr;
+    GstCaps* modes = gst_caps_new_empty();
+    for (guint i = 0; i < gst_caps_get_size(offered); ++i) {
+        const GstStructure* mode = gst_caps_get_structure(offered, i);
+        GstStructure* sized = gst_structure_copy(mode);
+        gst_structure_set(sized, "width", G_TYPE_INT, size.width(), "height", G_TYPE_INT,
+                          size.height(), nullptr);
+        if (gst_structure_can_intersect(mode, sized))
+            gst_caps_append_structure(modes, sized);
+        else
+            gst_structure_free(sized);
+    }
+    if (gst_caps_is_empty(modes)) {
+        gst_caps_unref(modes);
+        return nullptr;
+    }
+    return modes;
 }
 
 class GstSource final : public FrameSource {
@@ -94,6 +168,7 @@ public:
 private:
     bool resume(const QDeadlineTimer& deadline);
     bool convert(GstSample* sample, QImage& frame);
+    bool convertRaw(GstBuffer* buffer, QImage& frame);
     void forgetFormat();
     static GstBusSyncReply onMessage(GstBus* bus, GstMessage* message, gpointer self);
     static GstPadProbeReturn onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self);
@@ -110,14 +185,13 @@ private:
     gint64 startedUs_ = 0;
     std::atomic<gint64> lastFrameUs_{0};
 
-    // One converter for the stream's format, made afresh when the caps change: our own for the
-    // usual camera format, GStreamer's for the rest.
+    // The stream's format, read afresh when the caps change: a raw format's conversion, or
+    // JPEG.
     GstCaps* caps_ = nullptr;
-    GstVideoInfo inInfo_{};
-    GstVideoInfo outInfo_{};
-    std::optional<Yuy2ToBgr> direct_;
-    GstVideoConverter* converter_ = nullptr;
-    // The picture the converter writes into, taken again once nobody else holds it: a fresh
+    GstVideoInfo info_{};
+    std::optional<RawToBgr> raw_;
+    JpegToBgr jpeg_;
+    // The picture frames are converted into, taken again once nobody else holds it: a fresh
     // one for every grab costs a page fault for each 4 KiB of it, more than the conversion.
     QImage picture_;
 };
@@ -162,10 +236,7 @@ GstSource::~GstSource() {
 }
 
 void GstSource::forgetFormat() {
-    direct_.reset();
-    if (converter_)
-        gst_video_converter_free(converter_);
-    converter_ = nullptr;
+    raw_.reset();
     if (caps_)
         gst_caps_unref(caps_);
     caps_ = nullptr;
@@ -173,10 +244,16 @@ void GstSource::forgetFormat() {
 
 GstBusSyncReply GstSource::onMessage(GstBus*, GstMessage* message, gpointer self) {
     auto* source = static_cast<GstSource*>(self);
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
         source->failed_ = true;
-    else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS)
+    } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
         source->ended_ = true;
+    } else if (gst_is_missing_plugin_message(message)) {
+        // Named as GStreamer's own installer would name it: "H.264 (Main Profile) decoder".
+        gchar* description = gst_missing_plugin_message_get_description(message);
+        noteMissing(QString::fromUtf8(description));
+        g_free(description);
+    }
     return GST_BUS_DROP;
 }
 
@@ -270,62 +347,40 @@ bool GstSource::convert(GstSample* sample, QImage& frame) {
         return false;
     if (!caps_ || !gst_caps_is_equal(caps, caps_)) {
         forgetFormat();
-        if (!gst_video_info_from_caps(&inInfo_, caps))
-            return false;
-        // Same size, rate and interlacing; only the pixel format changes. Blue first, as a
-        // bitmap file stores it, so a save copies rows as they are.
-        gst_video_info_set_interlaced_format(
-            &outInfo_, GST_VIDEO_FORMAT_BGR, GST_VIDEO_INFO_INTERLACE_MODE(&inInfo_),
-            GST_VIDEO_INFO_WIDTH(&inInfo_), GST_VIDEO_INFO_HEIGHT(&inInfo_));
-        GST_VIDEO_INFO_FPS_N(&outInfo_) = GST_VIDEO_INFO_FPS_N(&inInfo_);
-        GST_VIDEO_INFO_FPS_D(&outInfo_) = GST_VIDEO_INFO_FPS_D(&inInfo_);
-        GST_VIDEO_INFO_PAR_N(&outInfo_) = GST_VIDEO_INFO_PAR_N(&inInfo_);
-        GST_VIDEO_INFO_PAR_D(&outInfo_) = GST_VIDEO_INFO_PAR_D(&inInfo_);
-        direct_ = Yuy2ToBgr::forStream(inInfo_);
-        if (!direct_) {
-            GstStructure* config =
-                gst_structure_new("GstVideoConverter", GST_VIDEO_CONVERTER_OPT_DITHER_METHOD,
-                                  GST_TYPE_VIDEO_DITHER_METHOD, GST_VIDEO_DITHER_NONE, nullptr);
-            converter_ = gst_video_converter_new(&inInfo_, &outInfo_, config);
-            if (!converter_)
+        if (!named(caps, "image/jpeg")) {
+            if (!gst_video_info_from_caps(&info_, caps))
+                return false;
+            raw_ = RawToBgr::forStream(info_);
+            if (!raw_)
                 return false;
         }
         caps_ = gst_caps_ref(caps);
     }
+    if (raw_)
+        return convertRaw(buffer, frame);
 
-    const int width = GST_VIDEO_INFO_WIDTH(&outInfo_), height = GST_VIDEO_INFO_HEIGHT(&outInfo_);
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return false;
+    const bool decoded = jpeg_.decode(map.data, map.size, picture_, frameSize());
+    gst_buffer_unmap(buffer, &map);
+    if (decoded)
+        frame = picture_;
+    return decoded;
+}
+
+bool GstSource::convertRaw(GstBuffer* buffer, QImage& frame) {
+    const int width = GST_VIDEO_INFO_WIDTH(&info_), height = GST_VIDEO_INFO_HEIGHT(&info_);
     if (picture_.width() != width || picture_.height() != height || !picture_.isDetached())
         picture_ = QImage(width, height, QImage::Format_BGR888);
-    QImage& image = picture_;
-    // Both lay out 24-bit rows padded to four bytes, so the converter writes into the picture.
-    if (image.isNull() || image.bytesPerLine() != GST_VIDEO_INFO_PLANE_STRIDE(&outInfo_, 0))
+    if (picture_.isNull())
         return false;
-
     GstVideoFrame in;
-    if (!gst_video_frame_map(&in, &inInfo_, buffer, GST_MAP_READ))
+    if (!gst_video_frame_map(&in, &info_, buffer, GST_MAP_READ))
         return false;
-    if (direct_) {
-        direct_->convert(static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&in, 0)),
-                         GST_VIDEO_FRAME_PLANE_STRIDE(&in, 0), image.bits(),
-                         int(image.bytesPerLine()), width, height);
-        gst_video_frame_unmap(&in);
-        frame = image;
-        return true;
-    }
-    const gsize size = gsize(image.sizeInBytes());
-    GstBuffer* target = gst_buffer_new_wrapped_full(GstMemoryFlags(0), image.bits(), size, 0, size,
-                                                    nullptr, nullptr);
-    GstVideoFrame out;
-    const bool mapped = gst_video_frame_map(&out, &outInfo_, target, GST_MAP_WRITE);
-    if (mapped) {
-        gst_video_converter_frame(converter_, &in, &out);
-        gst_video_frame_unmap(&out);
-    }
+    raw_->convert(in, picture_);
     gst_video_frame_unmap(&in);
-    gst_buffer_unref(target);
-    if (!mapped)
-        return false;
-    frame = image;
+    frame = picture_;
     return true;
 }
 
@@ -337,11 +392,12 @@ std::unique_ptr<FrameSource> started(GstElement* pipeline, GstElement* sink,
     return source;
 }
 
-// source ! decodebin ! sink: raw video passes as it is, anything compressed is decoded.
+// source ! decodebin ! sink: raw video passes as it is, anything compressed but JPEG is
+// decoded. With a frame size chosen, a camera that offers that size is asked for it.
 std::unique_ptr<FrameSource> decodedSource(GstElement* source) {
     GstElement* pipeline = GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(nullptr)));
-    GstElement* decoder = gst_element_factory_make("decodebin", nullptr);
     GstElement* sink = makeSink();
+    GstElement* decoder = sink ? makeDecoder("decodebin", sink) : nullptr;
     if (!decoder || !sink) {
         for (GstElement* e : {source, decoder, sink})
             if (e)
@@ -350,8 +406,28 @@ std::unique_ptr<FrameSource> decodedSource(GstElement* source) {
         return nullptr;
     }
     gst_bin_add_many(GST_BIN(pipeline), source, decoder, sink, nullptr);
-    g_signal_connect(decoder, "pad-added", G_CALLBACK(onPadAdded), sink);
-    if (!gst_element_link(source, decoder)) {
+    GstElement* upstream = source;
+    GstCaps* modes = nullptr;
+    if (!frameSize().isEmpty() &&
+        gst_element_set_state(source, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) {
+        GstPad* pad = gst_element_get_static_pad(source, "src");
+        GstCaps* offered = pad ? gst_pad_query_caps(pad, nullptr) : nullptr;
+        modes = modesOfChosenSize(offered);
+        if (offered)
+            gst_caps_unref(offered);
+        if (pad)
+            gst_object_unref(pad);
+    }
+    if (modes) {
+        GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+        g_object_set(filter, "caps", modes, nullptr);
+        gst_caps_unref(modes);
+        gst_bin_add(GST_BIN(pipeline), filter);
+        gst_element_link(source, filter);
+        upstream = filter;
+    }
+    if (!gst_element_link(upstream, decoder)) {
+        gst_element_set_state(pipeline, GST_STATE_NULL);
         gst_object_unref(pipeline);
         return nullptr;
     }
@@ -375,6 +451,13 @@ GstElement* firstCamera() {
 
 } // namespace
 
+QString missingPlugin() {
+    const QMutexLocker lock(&missingLock);
+    return missingText;
+}
+
+void forgetMissingPlugin() { noteMissing(QString()); }
+
 quint64 pipelinesBuilt() {
     return builtCount;
 }
@@ -397,8 +480,13 @@ std::unique_ptr<FrameSource> openDeviceSource(const QString& devicePath) {
 }
 
 std::unique_ptr<FrameSource> openPipelineSource(const QString& description) {
-    const QByteArray text =
-        (description + QStringLiteral(" ! appsink name=") + QLatin1String(SinkName)).toUtf8();
+    // The description yields raw video; a converter passes the formats the sink takes and turns
+    // any other into one of them. The capsfilter asks for the chosen frame size where the
+    // description's last element offers it.
+    const QByteArray text = (description + QStringLiteral(" ! capsfilter name=") +
+                             QLatin1String(ModeName) + QStringLiteral(" ! videoconvert ! appsink name=") +
+                             QLatin1String(SinkName))
+                                .toUtf8();
     GError* error = nullptr;
     GstElement* pipeline =
         gst_parse_launch_full(text.constData(), nullptr, GST_PARSE_FLAG_FATAL_ERRORS, &error);
@@ -416,6 +504,20 @@ std::unique_ptr<FrameSource> openPipelineSource(const QString& description) {
         return nullptr;
     }
     configureSink(sink);
+    if (!frameSize().isEmpty() &&
+        gst_element_set_state(pipeline, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) {
+        GstElement* filter = gst_bin_get_by_name(GST_BIN(pipeline), ModeName);
+        GstPad* pad = gst_element_get_static_pad(filter, "sink");
+        GstCaps* offered = gst_pad_peer_query_caps(pad, nullptr);
+        if (GstCaps* modes = modesOfChosenSize(offered)) {
+            g_object_set(filter, "caps", modes, nullptr);
+            gst_caps_unref(modes);
+        }
+        if (offered)
+            gst_caps_unref(offered);
+        gst_object_unref(pad);
+        gst_object_unref(filter);
+    }
     auto source = started(pipeline, sink);
     gst_object_unref(sink);
     return source;
@@ -426,8 +528,8 @@ std::unique_ptr<FrameSource> openUriSource(const QString& uri) {
     if (place->ended)
         return nullptr;
     GstElement* pipeline = GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(nullptr)));
-    GstElement* decoder = gst_element_factory_make("uridecodebin", nullptr);
     GstElement* sink = makeSink();
+    GstElement* decoder = sink ? makeDecoder("uridecodebin", sink) : nullptr;
     if (!decoder || !sink) {
         for (GstElement* e : {decoder, sink})
             if (e)
@@ -437,7 +539,6 @@ std::unique_ptr<FrameSource> openUriSource(const QString& uri) {
     }
     g_object_set(decoder, "uri", uri.toUtf8().constData(), nullptr);
     gst_bin_add_many(GST_BIN(pipeline), decoder, sink, nullptr);
-    g_signal_connect(decoder, "pad-added", G_CALLBACK(onPadAdded), sink);
     // A replay's clock starts at its first connect.
     if (!place->positionNs) {
         place->positionNs = 0;

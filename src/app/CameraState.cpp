@@ -1,0 +1,26 @@
+// What the camera lacks, said where the user looks and where a log catches it, never in a box:
+// the panel holds it until a frame comes, stderr gets each missing piece once.
+#include "app/Unit1.h"
+#include "capture/CaptureWindow.h"
+
+#include <cstdio>
+
+void TForm1::showCameraState() {
+    const QString missing = capture::missingPlugin();
+    if (missing.isEmpty()) {
+        StatusBar1->setPanelText(2, WebAddress);
+        StatusBar1->setPanelToolTip(2, QString());
+        return;
+    }
+    const QString sentence =
+        QStringLiteral("No picture from the camera: GStreamer has no %1. Install the GStreamer "
+                       "plugin that provides it (H.264 and H.265 come with gstreamer1.0-libav).")
+            .arg(missing);
+    StatusBar1->setPanelText(2, QStringLiteral("missing: ") + missing);
+    StatusBar1->setPanelToolTip(2, sentence);
+    if (!reportedMissing_.contains(missing)) {
+        reportedMissing_.insert(missing);
+        std::fprintf(stderr, "spoorwacht: %s\n", qPrintable(sentence));
+        std::fflush(stderr);
+    }
+}
