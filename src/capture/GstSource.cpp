@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <atomic>
+#include <cstring>
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/pbutils/missing-plugins.h>
@@ -119,6 +120,19 @@ void onPadAdded(GstElement* decoder, GstPad* pad, gpointer sinkElement) {
     gst_object_unref(sinkPad);
 }
 
+bool madeBy(GstElement* element, const char* factory) {
+    GstElementFactory* made = gst_element_get_factory(element);
+    return made && std::strcmp(GST_OBJECT_NAME(made), factory) == 0;
+}
+
+// Elements that decodebin adds, set up before they start.
+void onDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
+    // An MJPEG stream over HTTP is one stream of JPEGs: said so, decodebin shows it at once
+    // instead of waiting forever for the demuxer to find all its streams.
+    if (madeBy(element, "multipartdemux"))
+        g_object_set(element, "single-stream", TRUE, nullptr);
+}
+
 GstElement* makeDecoder(const char* factory, GstElement* sink) {
     GstElement* decoder = gst_element_factory_make(factory, nullptr);
     if (decoder) {
@@ -199,6 +213,7 @@ private:
 GstSource::GstSource(GstElement* pipeline, GstElement* sink, std::shared_ptr<ReplayPlace> place)
     : pipeline_(pipeline), sink_(GST_APP_SINK(gst_object_ref(sink))), place_(std::move(place)),
       replay_(place_ != nullptr) {
+    g_signal_connect(pipeline_, "deep-element-added", G_CALLBACK(onDeepElementAdded), nullptr);
     GstBus* bus = gst_element_get_bus(pipeline_);
     // Nobody pops the bus, so nothing is queued on it: only failure and end are noted.
     gst_bus_set_sync_handler(bus, &GstSource::onMessage, this, nullptr);

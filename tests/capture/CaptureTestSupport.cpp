@@ -3,6 +3,7 @@
 #include "platform/BitmapFile.h"
 
 #include <QFile>
+#include <QMutex>
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
@@ -11,6 +12,7 @@ namespace capturetest {
 void CaptureTest::TearDown() {
     capture::setRequiredElements({QStringLiteral("appsink")});
     capture::setDriverSource(QString());
+    capture::setFrameSize({});
     AppTest::TearDown();
 }
 
@@ -28,6 +30,14 @@ QImage CaptureTest::grabFrame(capture::CaptureWindow& window) {
     return platform::loadBitmap(framePath());
 }
 
+QImage CaptureTest::firstFrame(capture::CaptureWindow& window) {
+    // Each failed grab has waited its bounded time already.
+    QImage frame;
+    for (int attempt = 0; attempt < 25 && frame.isNull(); ++attempt)
+        frame = grabFrame(window);
+    return frame;
+}
+
 void CaptureTest::setClock(qint64 ms) {
     clock_.set(QDateTime(QDate(2026, 6, 15), QTime(12, 0, 0)).addMSecs(ms));
 }
@@ -39,17 +49,19 @@ QString testPattern(const char* pattern, const char* format, int width, int heig
         .arg(height);
 }
 
-::testing::AssertionResult writeColourVideo(const QString& path,
-                                            const std::vector<QColor>& colours) {
-    constexpr int W = 64, H = 48, Stride = W * 3;
+::testing::AssertionResult writeVideo(const QString& path, const std::vector<QColor>& colours,
+                                      QSize size, const char* encodeAndMux) {
+    const int width = size.width(), height = size.height(), stride = (width * 3 + 3) / 4 * 4;
     if (!gst_init_check(nullptr, nullptr, nullptr))
         return ::testing::AssertionFailure() << "GStreamer doesn't start";
     GError* error = nullptr;
-    GstElement* pipeline =
-        gst_parse_launch("appsrc name=src format=time "
-                         "caps=video/x-raw,format=RGB,width=64,height=48,framerate=1/1 "
-                         "! videoconvert ! jpegenc ! avimux ! filesink name=out",
-                         &error);
+    const QByteArray description =
+        QStringLiteral("appsrc name=src format=time "
+                       "caps=video/x-raw,format=RGB,width=%1,height=%2,framerate=1/1 "
+                       "! videoconvert ! %3 ! filesink name=out")
+            .arg(QString::number(width), QString::number(height), QLatin1String(encodeAndMux))
+            .toUtf8();
+    GstElement* pipeline = gst_parse_launch(description.constData(), &error);
     if (error) {
         auto failure = ::testing::AssertionFailure() << error->message;
         g_error_free(error);
@@ -63,14 +75,16 @@ QString testPattern(const char* pattern, const char* format, int width, int heig
     GstElement* src = gst_bin_get_by_name(GST_BIN(pipeline), "src");
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     for (size_t i = 0; i < colours.size(); ++i) {
-        GstBuffer* buffer = gst_buffer_new_allocate(nullptr, Stride * H, nullptr);
+        GstBuffer* buffer = gst_buffer_new_allocate(nullptr, gsize(stride) * height, nullptr);
         GstMapInfo map;
         gst_buffer_map(buffer, &map, GST_MAP_WRITE);
-        for (int p = 0; p < W * H; ++p) {
-            map.data[3 * p] = guint8(colours[i].red());
-            map.data[3 * p + 1] = guint8(colours[i].green());
-            map.data[3 * p + 2] = guint8(colours[i].blue());
-        }
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                guint8* pixel = map.data + y * stride + 3 * x;
+                pixel[0] = guint8(colours[i].red());
+                pixel[1] = guint8(colours[i].green());
+                pixel[2] = guint8(colours[i].blue());
+            }
         gst_buffer_unmap(buffer, &map);
         GST_BUFFER_PTS(buffer) = i * GST_SECOND;
         GST_BUFFER_DURATION(buffer) = GST_SECOND;
@@ -80,7 +94,7 @@ QString testPattern(const char* pattern, const char* format, int width, int heig
     gst_object_unref(src);
     GstBus* bus = gst_element_get_bus(pipeline);
     GstMessage* message = gst_bus_timed_pop_filtered(
-        bus, 20 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
     const bool done = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
     if (message)
         gst_message_unref(message);
@@ -90,6 +104,65 @@ QString testPattern(const char* pattern, const char* format, int width, int heig
     if (!done)
         return ::testing::AssertionFailure() << "the video file was not written";
     return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult writeColourVideo(const QString& path,
+                                            const std::vector<QColor>& colours) {
+    return writeVideo(path, colours, QSize(64, 48), MotionJpegAvi);
+}
+
+namespace {
+
+QMutex madeLock;
+QStringList made;
+
+gboolean onElementAdded(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+    if (count < 2)
+        return TRUE;
+    auto* element = GST_ELEMENT(g_value_get_object(&values[1]));
+    if (GstElementFactory* factory = gst_element_get_factory(element)) {
+        const QMutexLocker lock(&madeLock);
+        made << QString::fromUtf8(GST_OBJECT_NAME(factory));
+    }
+    return TRUE;
+}
+
+} // namespace
+
+ElementsMade::ElementsMade() {
+    static const bool hooked = [] {
+        gst_init(nullptr, nullptr);
+        g_type_class_unref(g_type_class_ref(GST_TYPE_BIN));
+        g_signal_add_emission_hook(g_signal_lookup("element-added", GST_TYPE_BIN), 0,
+                                   onElementAdded, nullptr, nullptr);
+        return true;
+    }();
+    (void)hooked;
+    clear();
+}
+
+QStringList ElementsMade::names() const {
+    const QMutexLocker lock(&madeLock);
+    return made;
+}
+
+QStringList ElementsMade::decoders() const {
+    QStringList found;
+    for (const QString& name : names()) {
+        GstElementFactory* factory = gst_element_factory_find(name.toUtf8().constData());
+        if (!factory)
+            continue;
+        if (gst_element_factory_list_is_type(factory, GST_ELEMENT_FACTORY_TYPE_DECODER) &&
+            name != QLatin1String("decodebin") && name != QLatin1String("uridecodebin"))
+            found << name;
+        gst_object_unref(factory);
+    }
+    return found;
+}
+
+void ElementsMade::clear() {
+    const QMutexLocker lock(&madeLock);
+    made.clear();
 }
 
 ::testing::AssertionResult isSolid(const QImage& picture, QColor expected, int tolerance) {

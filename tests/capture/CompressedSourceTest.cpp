@@ -1,0 +1,210 @@
+// Compressed cameras: Motion JPEG stays compressed until the grab, H.264 is decoded by
+// GStreamer (in hardware when it can), and a missing decoder is named.
+#include "CaptureTestSupport.h"
+#include "MjpegHttpServer.h"
+
+#include "capture/FrameSource.h"
+
+#include <QBuffer>
+#include <QTest>
+#include <atomic>
+#include <gst/gst.h>
+
+using namespace capturetest;
+
+namespace {
+
+const std::vector<QColor> colours = {QColor(230, 30, 30), QColor(30, 200, 40),
+                                     QColor(40, 40, 220)};
+
+// Decoders of H.264 that decodebin could pick, with their ranks, so a test can hide them all and
+// put them back.
+class H264Decoders {
+public:
+    H264Decoders() {
+        gst_init(nullptr, nullptr);
+        GList* all = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER,
+                                                           GST_RANK_NONE);
+        GstCaps* h264 = gst_caps_from_string("video/x-h264");
+        for (GList* item = all; item; item = item->next) {
+            auto* factory = GST_ELEMENT_FACTORY(item->data);
+            if (gst_element_factory_can_sink_any_caps(factory, h264))
+                ranks_.emplace_back(GST_PLUGIN_FEATURE(gst_object_ref(factory)),
+                                    gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(factory)));
+        }
+        gst_caps_unref(h264);
+        gst_plugin_feature_list_free(all);
+    }
+    ~H264Decoders() {
+        for (auto& [feature, rank] : ranks_) {
+            gst_plugin_feature_set_rank(feature, rank);
+            gst_object_unref(feature);
+        }
+    }
+    bool any() const { return !ranks_.empty(); }
+    void hide() {
+        for (auto& [feature, rank] : ranks_)
+            gst_plugin_feature_set_rank(feature, GST_RANK_NONE);
+    }
+
+private:
+    std::vector<std::pair<GstPluginFeature*, guint>> ranks_;
+};
+
+class CompressedSourceTest : public CaptureTest {
+protected:
+    QString h264Video() {
+        const QString path = dataPath(QStringLiteral("passing trains.mp4"));
+        EXPECT_TRUE(writeVideo(path, colours, QSize(96, 64), H264Mp4));
+        return path;
+    }
+    ElementsMade made_;
+};
+
+// The sink holds each frame as the camera compressed it; only the grab decodes, so the 29 of
+// every 30 frames that nobody grabs cost no decoding at all.
+TEST_F(CompressedSourceTest, MotionJpegIsDecodedOnlyAtTheGrab) {
+    const QString path = dataPath(QStringLiteral("mjpeg.avi"));
+    ASSERT_TRUE(writeVideo(path, colours, QSize(96, 64), MotionJpegAvi));
+    made_.clear();
+    setClock(0);
+    auto window = connectTo(path);
+    ASSERT_TRUE(window);
+    const QImage frame = grabFrame(*window);
+    EXPECT_EQ(frame.size(), QSize(96, 64));
+    EXPECT_TRUE(isSolid(frame, colours[0], 10));
+    EXPECT_TRUE(made_.names().contains(QStringLiteral("avidemux")));
+    EXPECT_EQ(made_.decoders(), QStringList()) << made_.names().join(QLatin1Char(' ')).toStdString();
+}
+
+// An IP camera's Motion JPEG over HTTP, from a server on this machine.
+TEST_F(CompressedSourceTest, MotionJpegOverHttpIsGrabbedWithoutADecoder) {
+    QImage green(80, 60, QImage::Format_RGB32);
+    green.fill(QColor(30, 200, 40));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(green.save(&buffer, "JPEG", 90));
+    MjpegHttpServer camera(jpeg);
+    ASSERT_FALSE(camera.url().isEmpty());
+
+    auto window = connectTo(camera.url());
+    ASSERT_TRUE(window);
+    const QImage frame = firstFrame(*window);
+    EXPECT_EQ(frame.size(), QSize(80, 60));
+    EXPECT_TRUE(isSolid(frame, QColor(30, 200, 40), 10));
+    EXPECT_GE(camera.clientsServed(), 1);
+    EXPECT_TRUE(made_.names().contains(QStringLiteral("multipartdemux")));
+    EXPECT_EQ(made_.decoders(), QStringList()) << made_.names().join(QLatin1Char(' ')).toStdString();
+}
+
+// H.264 must be decoded frame by frame; GStreamer does it, and the grab converts one of them.
+TEST_F(CompressedSourceTest, H264IsDecodedByGStreamer) {
+    const QString path = h264Video();
+    made_.clear();
+    auto window = connectTo(path);
+    ASSERT_TRUE(window);
+    const QImage frame = firstFrame(*window);
+    EXPECT_EQ(frame.size(), QSize(96, 64));
+    EXPECT_TRUE(isSolid(frame, colours[0], 12));
+    EXPECT_EQ(made_.decoders().size(), 1) << made_.names().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(capture::missingPlugin().isEmpty());
+}
+
+// Without an H.264 decoder there is no picture, and GStreamer's own words name what is missing,
+// for the program to show. The next driver starts with a clean slate.
+TEST_F(CompressedSourceTest, AMissingDecoderIsNamed) {
+    const QString path = h264Video();
+    H264Decoders decoders;
+    ASSERT_TRUE(decoders.any());
+    decoders.hide();
+
+    auto window = connectTo(path);
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->grabFrame());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !capture::missingPlugin().isEmpty(); }, 5000));
+    EXPECT_TRUE(capture::missingPlugin().contains(QStringLiteral("H.264")))
+        << capture::missingPlugin().toStdString();
+    EXPECT_TRUE(boxes_.boxes.empty());
+
+    capture::setDriverSource(testPattern("red", "RGB", 16, 16));
+    EXPECT_TRUE(capture::missingPlugin().isEmpty());
+}
+
+} // namespace
+
+// A hardware decoder as a plugin would register one where a device can run it: here a bin around
+// the software decoder, ranked low, as some plugins rank theirs.
+namespace {
+
+struct TestHardwareDecoder {
+    GstBin parent;
+};
+struct TestHardwareDecoderClass {
+    GstBinClass parent_class;
+};
+std::atomic<int> hardwareDecodersMade{0};
+
+G_DEFINE_TYPE(TestHardwareDecoder, test_hardware_decoder, GST_TYPE_BIN)
+
+GstStaticPadTemplate hardwareSink = GST_STATIC_PAD_TEMPLATE(
+    "sink", GST_PAD_SINK, GST_PAD_ALWAYS,
+    GST_STATIC_CAPS("video/x-h264, alignment=(string)au, stream-format=(string){ avc, byte-stream }"));
+GstStaticPadTemplate hardwareSource =
+    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-raw"));
+
+void test_hardware_decoder_class_init(TestHardwareDecoderClass* klass) {
+    auto* element = GST_ELEMENT_CLASS(klass);
+    gst_element_class_set_static_metadata(element, "Test hardware H.264 decoder",
+                                          "Codec/Decoder/Video/Hardware",
+                                          "Stands in for a VA-API or V4L2 decoder", "spoorwacht");
+    gst_element_class_add_static_pad_template(element, &hardwareSink);
+    gst_element_class_add_static_pad_template(element, &hardwareSource);
+}
+
+void test_hardware_decoder_init(TestHardwareDecoder* self) {
+    ++hardwareDecodersMade;
+    GstElement* inner = gst_element_factory_make("avdec_h264", nullptr);
+    if (!inner)
+        return;
+    gst_bin_add(GST_BIN(self), inner);
+    for (auto [name, tmpl] : {std::pair{"sink", &hardwareSink}, {"src", &hardwareSource}}) {
+        GstPad* target = gst_element_get_static_pad(inner, name);
+        gst_element_add_pad(GST_ELEMENT(self), gst_ghost_pad_new_from_template(
+                                                   name, target, gst_static_pad_template_get(tmpl)));
+        gst_object_unref(target);
+    }
+}
+
+} // namespace
+
+TEST_F(CompressedSourceTest, AHardwareDecoderIsTakenBeforeTheSoftwareOne) {
+    const QString path = h264Video();
+    GstElementFactory* software = gst_element_factory_find("avdec_h264");
+    if (!software)
+        GTEST_SKIP() << "no software H.264 decoder to wrap";
+    static const bool registered = gst_element_register(
+        nullptr, "spoorwachttesthwh264dec", GST_RANK_MARGINAL, test_hardware_decoder_get_type());
+    ASSERT_TRUE(registered);
+    GstPluginFeature* hardware =
+        GST_PLUGIN_FEATURE(gst_element_factory_find("spoorwachttesthwh264dec"));
+    gst_plugin_feature_set_rank(hardware, GST_RANK_MARGINAL);
+
+    capture::preferHardwareDecoders();
+    EXPECT_GT(gst_plugin_feature_get_rank(hardware),
+              gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(software)));
+
+    const int before = hardwareDecodersMade;
+    auto window = connectTo(path);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(isSolid(firstFrame(*window), colours[0], 12));
+    EXPECT_GT(hardwareDecodersMade - before, 0);
+    EXPECT_TRUE(made_.names().contains(QStringLiteral("spoorwachttesthwh264dec")));
+
+    // Out of the way of the other tests.
+    window.reset();
+    capture::setDriverSource(QString());
+    gst_plugin_feature_set_rank(hardware, GST_RANK_NONE);
+    gst_object_unref(hardware);
+    gst_object_unref(software);
+}
