@@ -37,6 +37,41 @@ TEST(CommandLineTest, OptionsAreReadInBothForms) {
     }
 }
 
+// A frame size is two whole numbers with an x between; anything else is refused with the usage,
+// before the program starts.
+TEST(CommandLineTest, AFrameSizeIsWidthByHeight) {
+    struct Case {
+        std::vector<const char*> args;
+        QSize size;
+        bool accepted;
+    };
+    const std::vector<Case> cases{
+        {{"--size", "320x240"}, {320, 240}, true},
+        {{"--size=1280x720"}, {1280, 720}, true},
+        {{"--size", "1x1"}, {1, 1}, true},
+        {{"--size", "8192x8192"}, {8192, 8192}, true},
+        {{}, {}, true},
+        {{"--size"}, {}, false},
+        {{"--size", "320"}, {}, false},
+        {{"--size", "320x"}, {}, false},
+        {{"--size", "0x240"}, {}, false},
+        {{"--size", "320x240x3"}, {}, false},
+        {{"--size", "+320x240"}, {}, false},
+        {{"--size", " 320x240"}, {}, false},
+        {{"--size", "320X240"}, {}, false},
+        {{"--size", "8193x100"}, {}, false},
+        {{"--size", "99999999999x1"}, {}, false},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = parse(c.args);
+        SCOPED_TRACE(c.args.empty() ? "" : c.args.back());
+        EXPECT_EQ(line.error.isEmpty(), c.accepted) << line.error.toStdString();
+        EXPECT_EQ(line.size, c.size);
+        if (!c.accepted && c.args.size() == 2)
+            EXPECT_TRUE(line.error.contains(QLatin1String(c.args.back())));
+    }
+}
+
 struct ProgramRun {
     int status;
     QString out, err;
@@ -54,7 +89,7 @@ TEST(CommandLineTest, TheProgramAnswersHelpVersionAndUnknownOptions) {
     const ProgramRun help = runProgram({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.startsWith(
-        "usage: spoorwacht [--camera SOURCE] [--data-dir DIR] [--help] [--version]"));
+        "usage: spoorwacht [--camera SOURCE] [--size WxH] [--data-dir DIR] [--help] [--version]"));
 
     const ProgramRun version = runProgram({"--version"});
     EXPECT_EQ(version.status, 0);

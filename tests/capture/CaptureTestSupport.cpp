@@ -111,6 +111,37 @@ QString testPattern(const char* pattern, const char* format, int width, int heig
     return writeVideo(path, colours, QSize(64, 48), MotionJpegAvi);
 }
 
+H264Decoders::H264Decoders() {
+    gst_init(nullptr, nullptr);
+    GList* all =
+        gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER, GST_RANK_NONE);
+    GstCaps* h264 = gst_caps_from_string("video/x-h264");
+    for (GList* item = all; item; item = item->next) {
+        auto* factory = GST_ELEMENT_FACTORY(item->data);
+        if (gst_element_factory_can_sink_any_caps(factory, h264))
+            ranks_.emplace_back(GST_PLUGIN_FEATURE(gst_object_ref(factory)),
+                                gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(factory)));
+    }
+    gst_caps_unref(h264);
+    gst_plugin_feature_list_free(all);
+}
+
+H264Decoders::~H264Decoders() {
+    putBack();
+    for (auto& [feature, rank] : ranks_)
+        gst_object_unref(feature);
+}
+
+void H264Decoders::putBack() {
+    for (auto& [feature, rank] : ranks_)
+        gst_plugin_feature_set_rank(feature, rank);
+}
+
+void H264Decoders::hide() {
+    for (auto& [feature, rank] : ranks_)
+        gst_plugin_feature_set_rank(feature, GST_RANK_NONE);
+}
+
 namespace {
 
 QMutex madeLock;

@@ -3,6 +3,7 @@
 #include "support/AppTest.h"
 
 #include <QColor>
+#include <gst/gst.h>
 #include <QImage>
 #include <memory>
 #include <vector>
@@ -40,6 +41,22 @@ constexpr const char* H264Mp4 = "video/x-raw,format=I420 ! x264enc ! mp4mux";
 // A Motion-JPEG AVI file of 64 x 48 frames.
 ::testing::AssertionResult writeColourVideo(const QString& path,
                                             const std::vector<QColor>& colours);
+
+// The decoders of H.264 that decodebin could pick, with their ranks: hidden on request, put back
+// when this goes.
+class H264Decoders {
+public:
+    H264Decoders();
+    ~H264Decoders();
+    H264Decoders(const H264Decoders&) = delete;
+    H264Decoders& operator=(const H264Decoders&) = delete;
+    bool any() const { return !ranks_.empty(); }
+    void hide();
+    void putBack();
+
+private:
+    std::vector<std::pair<GstPluginFeature*, unsigned>> ranks_;
+};
 
 // The GStreamer elements made since the last clear(), by factory name, in every pipeline and
 // inside every bin.

@@ -17,40 +17,6 @@ namespace {
 const std::vector<QColor> colours = {QColor(230, 30, 30), QColor(30, 200, 40),
                                      QColor(40, 40, 220)};
 
-// Decoders of H.264 that decodebin could pick, with their ranks, so a test can hide them all and
-// put them back.
-class H264Decoders {
-public:
-    H264Decoders() {
-        gst_init(nullptr, nullptr);
-        GList* all = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER,
-                                                           GST_RANK_NONE);
-        GstCaps* h264 = gst_caps_from_string("video/x-h264");
-        for (GList* item = all; item; item = item->next) {
-            auto* factory = GST_ELEMENT_FACTORY(item->data);
-            if (gst_element_factory_can_sink_any_caps(factory, h264))
-                ranks_.emplace_back(GST_PLUGIN_FEATURE(gst_object_ref(factory)),
-                                    gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(factory)));
-        }
-        gst_caps_unref(h264);
-        gst_plugin_feature_list_free(all);
-    }
-    ~H264Decoders() {
-        for (auto& [feature, rank] : ranks_) {
-            gst_plugin_feature_set_rank(feature, rank);
-            gst_object_unref(feature);
-        }
-    }
-    bool any() const { return !ranks_.empty(); }
-    void hide() {
-        for (auto& [feature, rank] : ranks_)
-            gst_plugin_feature_set_rank(feature, GST_RANK_NONE);
-    }
-
-private:
-    std::vector<std::pair<GstPluginFeature*, guint>> ranks_;
-};
-
 class CompressedSourceTest : public CaptureTest {
 protected:
     QString h264Video() {
