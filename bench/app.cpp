@@ -1,13 +1,17 @@
 // The program exactly as main() builds it, driven without a person for the benchmarks:
 //   bench_app [--scan] [--quit-after-paint | --quit-after-ticks N | --quit-after-seconds S]
-//             [--camera SOURCE] [--data-dir DIR]
-// --scan ticks "scan" once the window is up. --quit-after-paint prints "painted <ns>", the
+//             [--report] [--camera SOURCE] [--size WxH] [--data-dir DIR]
+// --scan ticks "scan" once the window is up. --report prints, at the end, how the scan ticks
+// went: their block scores, how often block 2 was armed and how many pipelines were built, so
+// a benchmark can tell that the program was watching, not reconnecting or logging trains. --quit-after-paint prints "painted <ns>", the
 // CLOCK_MONOTONIC time at which the window had painted once, and closes it. A box that opens
 // (the program's error box, "no webcam found") is printed and ends the run: nobody would press
 // its button.
 #include "app/CommandLine.h"
 #include "app/Program.h"
 #include "app/Unit1.h"
+#include "capture/FrameSource.h"
+#include "detect/DetectionState.h"
 #include "platform/Boxes.h"
 #include "platform/Paths.h"
 #include "settingsdialog/Unit2.h"
@@ -17,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <ctime>
 #include <vector>
 
@@ -24,6 +29,7 @@ namespace {
 
 struct Options {
     bool scan = false;
+    bool report = false;
     bool quitAfterPaint = false;
     int quitAfterTicks = 0;
     double quitAfterSeconds = 0;
@@ -66,6 +72,8 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--scan") == 0)
             options.scan = true;
+        else if (std::strcmp(argv[i], "--report") == 0)
+            options.report = true;
         else if (std::strcmp(argv[i], "--quit-after-paint") == 0)
             options.quitAfterPaint = true;
         else if (std::strcmp(argv[i], "--quit-after-ticks") == 0 && hasValue)
@@ -101,6 +109,20 @@ int main(int argc, char** argv) {
 
     if (options.scan)
         form1->CheckBox3->click();
+    struct {
+        int ticks = 0, lowest = INT_MAX, highest = INT_MIN, armed = 0;
+        bool wasArmed = false;
+    } seen;
+    const quint64 builtBefore = capture::pipelinesBuilt();
+    if (options.report)
+        QObject::connect(form1->Timer2, &QTimer::timeout, form1, [&] {
+            ++seen.ticks;
+            seen.lowest = std::min(seen.lowest, int(settings.score));
+            seen.highest = std::max(seen.highest, int(settings.score));
+            const bool armed = form1->CheckBox2->isChecked();
+            seen.armed += armed && !seen.wasArmed;
+            seen.wasArmed = armed;
+        });
     int ticks = 0;
     if (options.quitAfterTicks > 0)
         // Connected after the window's own handler, so it runs once each tick is over.
@@ -112,6 +134,11 @@ int main(int argc, char** argv) {
         QTimer::singleShot(int(options.quitAfterSeconds * 1000), form1, &QWidget::close);
 
     const int status = QApplication::exec();
+    if (options.report)
+        std::fprintf(stderr, "bench_app: %d scan ticks, scores %d to %d, block 2 armed %d times, "
+                             "%llu pipelines built\n",
+                     seen.ticks, seen.lowest, seen.highest, seen.armed,
+                     static_cast<unsigned long long>(capture::pipelinesBuilt() - builtBefore));
     delete Form2;
     Form2 = nullptr;
     delete form1;

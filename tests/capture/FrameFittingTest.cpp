@@ -63,12 +63,13 @@ TEST(FrameFittingTest, AFrameIsScaledIntoTheMiddleAndTheRestIsBlack) {
         for (int y = 0; y < 240; y += 3)
             for (int x = 0; x < 320; x += 3) {
                 const QColor colour = fitted.pixelColor(x, y);
-                if (!c.picture.contains(x, y))
+                if (!c.picture.contains(x, y)) {
                     ASSERT_EQ(colour, QColor(Qt::black)) << x << "," << y;
-                else if (x < c.picture.center().x() - 2)
+                } else if (x < c.picture.center().x() - 2) {
                     ASSERT_TRUE(near(colour, QColor(220, 20, 20))) << x << "," << y;
-                else if (x > c.picture.center().x() + 2)
+                } else if (x > c.picture.center().x() + 2) {
                     ASSERT_TRUE(near(colour, QColor(20, 20, 220))) << x << "," << y;
+                }
             }
     }
 }
