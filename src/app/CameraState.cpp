@@ -16,7 +16,7 @@ void TForm1::showCameraState() {
         QStringLiteral("No picture from the camera: GStreamer has no %1. Install the GStreamer "
                        "plugin that provides it (H.264 and H.265 come with gstreamer1.0-libav).")
             .arg(missing);
-    StatusBar1->setPanelText(2, QStringLiteral("missing: ") + missing);
+    StatusBar1->setPanelText(2, QStringLiteral("no ") + missing);
     StatusBar1->setPanelToolTip(2, sentence);
     if (!reportedMissing_.contains(missing)) {
         reportedMissing_.insert(missing);

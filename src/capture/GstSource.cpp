@@ -125,12 +125,43 @@ bool madeBy(GstElement* element, const char* factory) {
     return made && std::strcmp(GST_OBJECT_NAME(made), factory) == 0;
 }
 
+// Up to this many pixels a frame, one core decodes a camera's stream in real time, and one
+// thread costs less in all than several that wait for each other.
+constexpr qint64 SingleThreadPixels = 1920 * 1080;
+
+// Before a software decoder opens its codec, which reads its thread count then: one thread
+// for HD and smaller, as many as the decoder likes above that.
+GstPadProbeReturn onDecoderCaps(GstPad*, GstPadProbeInfo* info, gpointer decoder) {
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
+        return GST_PAD_PROBE_OK;
+    GstCaps* caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    int width = 0, height = 0;
+    const GstStructure* stream = gst_caps_get_structure(caps, 0);
+    if (gst_structure_get_int(stream, "width", &width) &&
+        gst_structure_get_int(stream, "height", &height))
+        g_object_set(decoder, "max-threads", qint64(width) * height <= SingleThreadPixels ? 1 : 0,
+                     nullptr);
+    return GST_PAD_PROBE_OK;
+}
+
 // Elements that decodebin adds, set up before they start.
 void onDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
     // An MJPEG stream over HTTP is one stream of JPEGs: said so, decodebin shows it at once
     // instead of waiting forever for the demuxer to find all its streams.
     if (madeBy(element, "multipartdemux"))
         g_object_set(element, "single-stream", TRUE, nullptr);
+    // libav's video decoders, which decode every frame of H.264 and H.265.
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (factory && g_str_has_prefix(GST_OBJECT_NAME(factory), "avdec_") &&
+        g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads")) {
+        if (GstPad* pad = gst_element_get_static_pad(element, "sink")) {
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onDecoderCaps, element,
+                              nullptr);
+            gst_object_unref(pad);
+        }
+    }
 }
 
 GstElement* makeDecoder(const char* factory, GstElement* sink) {

@@ -68,7 +68,7 @@ TEST_F(CameraStateTest, AMissingDecoderIsShownUntilAFrameComesAndToldOnceOnStder
     StderrCapture err;
     form->clockTick();
     const QString shown = form->StatusBar1->panelText(2);
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("missing: H.264"))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("no H.264"))) << shown.toStdString();
 
     // Scanning a frozen picture reconnects on every tick; each new pipeline finds the decoder
     // missing again, and nothing more is said.
