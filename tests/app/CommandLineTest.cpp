@@ -67,8 +67,9 @@ TEST(CommandLineTest, AFrameSizeIsWidthByHeight) {
         SCOPED_TRACE(c.args.empty() ? "" : c.args.back());
         EXPECT_EQ(line.error.isEmpty(), c.accepted) << line.error.toStdString();
         EXPECT_EQ(line.size, c.size);
-        if (!c.accepted && c.args.size() == 2)
+        if (!c.accepted && c.args.size() == 2) {
             EXPECT_TRUE(line.error.contains(QLatin1String(c.args.back())));
+        }
     }
 }
 
