@@ -16,8 +16,14 @@
 namespace capture {
 namespace {
 
-// How long a grab waits for a frame (and for a replay to get going) before it gives up.
+// How long a grab waits for a frame (and for a replay to get going) before it gives up. A build
+// with the address sanitizer runs several times slower, pipelines start slower with it, and
+// whether its tests see a first frame would otherwise depend on the machine's load.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 GrabWaitMs = 2000;
+#else
 constexpr qint64 GrabWaitMs = 400;
+#endif
 constexpr const char* SinkName = "spoorwacht-frames";
 constexpr const char* ModeName = "spoorwacht-mode";
 // A link that has delivered is stalled when its newest frame is older than this.
