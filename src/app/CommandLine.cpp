@@ -26,6 +26,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                  value(QStringLiteral("--data-dir"), line.dataDir)) {
             if (!line.error.isEmpty())
                 return line;
+        } else if (QString days; value(QStringLiteral("--keep-days"), days)) {
+            if (!line.error.isEmpty())
+                return line;
+            bool whole = false;
+            line.keepDays = days.toInt(&whole);
+            if (!whole || line.keepDays < 0) {
+                line.error = QStringLiteral("--keep-days needs a whole number of days, 0 or more");
+                return line;
+            }
         } else {
             line.error = QStringLiteral("unknown option: %1").arg(arg);
             return line;
@@ -36,7 +45,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 
 QString usageText() {
     return QStringLiteral(
-        "usage: spoorwacht [--camera SOURCE] [--data-dir DIR] [--help] [--version]\n"
+        "usage: spoorwacht [--camera SOURCE] [--data-dir DIR] [--keep-days N] [--help]\n"
+        "                  [--version]\n"
         "\n"
         "Watches a railway track through a camera and logs every train that passes.\n"
         "\n"
@@ -44,8 +54,12 @@ QString usageText() {
         "                   (file://, rtsp://, http://), a folder of images, \"gst:\" and a\n"
         "                   GStreamer pipeline ending in raw video, or \"demo\".\n"
         "                   Default: the first video capture device found.\n"
-        "  --data-dir DIR   where train.bmp and tijden.txt live.\n"
+        "  --data-dir DIR   where train.bmp, tijden.txt, passages.csv and the pictures\n"
+        "                   of passages live.\n"
         "                   Default: ~/.local/share/spoorwacht\n"
+        "  --keep-days N    keep the pictures of passages (DIR/passages/<date>/) for N days;\n"
+        "                   older day folders are removed at start and once a day.\n"
+        "                   0 keeps them all. passages.csv is never pruned. Default: 30\n"
         "  --help           show this text\n"
         "  --version        show the version\n");
 }

@@ -1,10 +1,13 @@
 #pragma once
+#include "record/DayFolders.h"
+
 #include <QString>
 #include <optional>
 
 struct CommandLine {
-    QString camera;  // empty: the first capture device
-    QString dataDir; // empty: the per-user application data directory
+    QString camera;                         // empty: the first capture device
+    QString dataDir;                        // empty: the per-user application data directory
+    int keepDays = record::DefaultKeepDays; // days of pictures kept; 0 keeps all
     bool help = false;
     bool version = false;
     QString error; // set when the line could not be read

@@ -2,6 +2,7 @@
 
 #include "capture/CaptureWindow.h"
 #include "platform/Paths.h"
+#include "record/DayFolders.h"
 
 #include <QApplication>
 
@@ -10,5 +11,6 @@ bool prepareProgram(const CommandLine& line) {
     QApplication::setApplicationVersion(QStringLiteral(SPOORWACHT_VERSION));
     platform::setDataDir(line.dataDir);
     capture::setDriverSource(line.camera);
+    record::setKeepDays(line.keepDays);
     return platform::ensureDataDir();
 }

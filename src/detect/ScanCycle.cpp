@@ -1,6 +1,7 @@
 // The once-a-second scan cycle and the passage detector's decisions.
 #include "detect/ScanCycle.h"
 
+#include "app/Observers.h"
 #include "app/Unit1.h"
 #include "detect/BlockMeasure.h"
 #include "detect/DetectionState.h"
@@ -8,6 +9,7 @@
 namespace detect {
 
 void afterBlock1Measure(TForm1& form) {
+    observers::measured(form, 1);
     // A score of exactly 0 means the picture has frozen: make the camera link anew.
     if (settings.score == 0) {
         form.disconnect();
@@ -16,10 +18,12 @@ void afterBlock1Measure(TForm1& form) {
     if (settings.score > settings.trainby) {
         form.blok2();
         form.CheckBox2->setChecked(true);
+        observers::armed(form);
     }
 }
 
 void afterBlock2Measure(TForm1& form) {
+    observers::measured(form, 2);
     if (inblok2 == False && settings.score > settings.trainby)
         inblok2 = True;
     if (inblok2 != False && settings.score < settings.trainby) {

@@ -19,8 +19,12 @@ TEST(CommandLineTest, OptionsAreReadInBothForms) {
     const std::vector<Case> cases{
         {{}, "", "", "", false, false},
         {{"--camera", "/dev/video2"}, "/dev/video2", "", "", false, false},
-        {{"--camera=gst:videotestsrc", "--data-dir", "/tmp/x"}, "gst:videotestsrc", "/tmp/x", "",
-         false, false},
+        {{"--camera=gst:videotestsrc", "--data-dir", "/tmp/x"},
+         "gst:videotestsrc",
+         "/tmp/x",
+         "",
+         false,
+         false},
         {{"--help"}, "", "", "", true, false},
         {{"--version"}, "", "", "", false, true},
         {{"--camera"}, "", "", "--camera needs a value", false, false},
@@ -34,6 +38,30 @@ TEST(CommandLineTest, OptionsAreReadInBothForms) {
         EXPECT_EQ(line.error, c.error);
         EXPECT_EQ(line.help, c.help);
         EXPECT_EQ(line.version, c.version);
+    }
+}
+
+TEST(CommandLineTest, KeepDaysIsAWholeNumberOfDaysZeroOrMore) {
+    struct Case {
+        std::vector<const char*> args;
+        int keepDays;
+        QString error;
+    };
+    const std::vector<Case> cases{
+        {{}, 30, ""},
+        {{"--keep-days", "7"}, 7, ""},
+        {{"--keep-days=0"}, 0, ""},
+        {{"--keep-days", "-1"}, 30, "--keep-days needs a whole number of days, 0 or more"},
+        {{"--keep-days", "a week"}, 30, "--keep-days needs a whole number of days, 0 or more"},
+        {{"--keep-days=2.5"}, 30, "--keep-days needs a whole number of days, 0 or more"},
+        {{"--keep-days"}, 30, "--keep-days needs a value"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = parse(c.args);
+        EXPECT_EQ(line.error, c.error);
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(line.keepDays, c.keepDays);
+        }
     }
 }
 
@@ -54,7 +82,9 @@ TEST(CommandLineTest, TheProgramAnswersHelpVersionAndUnknownOptions) {
     const ProgramRun help = runProgram({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.startsWith(
-        "usage: spoorwacht [--camera SOURCE] [--data-dir DIR] [--help] [--version]"));
+        "usage: spoorwacht [--camera SOURCE] [--data-dir DIR] [--keep-days N] [--help]\n"
+        "                  [--version]\n"));
+    EXPECT_TRUE(help.out.contains("  --keep-days N "));
 
     const ProgramRun version = runProgram({"--version"});
     EXPECT_EQ(version.status, 0);
