@@ -74,7 +74,7 @@ void PassageKeeper::passage(const QString& label, const QDateTime& at) {
     disarmed();
 
     if (!csv_.append(fields(row)))
-        showNotice(QStringLiteral("%1: %2").arg(QLatin1String(RecordFile), csv_.errorString()));
+        showNotice(QStringLiteral("record: %1").arg(csv_.errorString()));
     else if (!pictureError.isEmpty())
         showNotice(QStringLiteral("picture: %1").arg(pictureError));
     else

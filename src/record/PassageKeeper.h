@@ -15,8 +15,9 @@ class TForm1;
 
 namespace record {
 
-// The status bar panel that shows why a row or a picture was not written: the middle one, so
-// the clock stays in sight and the third panel is left to the camera.
+// The status bar panel that shows why a row ("record: ...") or a picture ("picture: ...") was
+// not written: the middle one, so the clock stays in sight and the third panel is left to the
+// camera.
 constexpr int NoticePanel = 1;
 
 class PassageKeeper : public QObject {

@@ -238,8 +238,7 @@ TEST_P(UnwritableRecordTest, ThePassageGoesOnAndTheStatusBarSaysWhy) {
     EXPECT_EQ(nexttrain, 2);
     EXPECT_FALSE(form->CheckBox2->isChecked());
     EXPECT_EQ(inblok2, detect::False);
-    EXPECT_TRUE(form->StatusBar1->panelText(record::NoticePanel).startsWith("passages.csv"));
-    EXPECT_EQ(form->StatusBar1->notice(record::NoticePanel), "passages.csv: " + GetParam().reason);
+    EXPECT_EQ(form->StatusBar1->panelText(record::NoticePanel), "record: " + GetParam().reason);
     // The clock keeps its panel.
     EXPECT_EQ(form->StatusBar1->panelText(0).left(10), "15-06-2026");
 
