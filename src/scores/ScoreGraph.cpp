@@ -102,31 +102,31 @@ void drawThreshold(QPainter& p, const ScoreHistory& history, const Scale& s) {
     p.drawPath(path);
 }
 
-// A line through the ticks that measured the block, broken where it was not measured; a tick
-// measured alone is a dot.
+// A line through the ticks that measured the block, broken where it was not measured. Where
+// a run of measures begins or ends (arming, a passage) the line turns steeply at a tick's width,
+// so those points get a dot that the marks' lines can't hide.
 void drawScores(QPainter& p, const ScoreHistory& history, const Scale& s, int Sample::*block,
                 const QColor& colour) {
-    QPainterPath path;
-    bool drawing = false;
+    QPainterPath line, dots;
+    const auto measured = [&](int i) {
+        return i >= 0 && i < history.size() && history.at(i).*block != NotMeasured;
+    };
     for (int i = 0; i < history.size(); ++i) {
-        const int score = history.at(i).*block;
-        if (score == NotMeasured) {
-            drawing = false;
+        if (!measured(i))
             continue;
-        }
-        const QPointF point(s.x(i), s.y(score));
-        const bool alone =
-            !drawing && (i + 1 == history.size() || history.at(i + 1).*block == NotMeasured);
-        if (alone)
-            path.addEllipse(point, 1.5, 1.5);
-        else if (drawing)
-            path.lineTo(point);
+        const QPointF point(s.x(i), s.y(history.at(i).*block));
+        if (measured(i - 1))
+            line.lineTo(point);
         else
-            path.moveTo(point);
-        drawing = true;
+            line.moveTo(point);
+        if (!measured(i - 1) || !measured(i + 1))
+            dots.addEllipse(point, 2.0, 2.0);
     }
     p.setPen(QPen(colour, 1.5));
-    p.drawPath(path);
+    p.drawPath(line);
+    p.setBrush(colour);
+    p.drawPath(dots);
+    p.setBrush(Qt::NoBrush);
 }
 
 } // namespace

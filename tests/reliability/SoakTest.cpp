@@ -13,8 +13,9 @@ TEST(SoakTest, EveryTrainOfTheDemoIsLoggedAndRecordedOnceAndOnlyTheProgramsFiles
     EXPECT_GE(figures.trains, 6);
     EXPECT_EQ(figures.logged, figures.trains);
     EXPECT_EQ(figures.recorded, figures.logged);
-    EXPECT_EQ(figures.files, (QStringList{QStringLiteral("passages.csv"),
-                                          QStringLiteral("tijden.txt"), QStringLiteral("train.bmp")}));
+    EXPECT_EQ(figures.files,
+              (QStringList{QStringLiteral("passages.csv"), QStringLiteral("tijden.txt"),
+                           QStringLiteral("train.bmp")}));
 }
 
 } // namespace
