@@ -45,7 +45,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 
 QString usageText() {
     return QStringLiteral(
-        "usage: spoorwacht [--camera SOURCE] [--data-dir DIR] [--keep-days N] [--help] [--version]\n"
+        "usage: spoorwacht [--camera SOURCE] [--data-dir DIR] [--keep-days N] [--help] "
+        "[--version]\n"
         "\n"
         "Watches a railway track through a camera and logs every train that passes.\n"
         "\n"

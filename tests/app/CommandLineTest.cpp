@@ -81,8 +81,9 @@ ProgramRun runProgram(const QStringList& args) {
 TEST(CommandLineTest, TheProgramAnswersHelpVersionAndUnknownOptions) {
     const ProgramRun help = runProgram({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.startsWith(
-        "usage: spoorwacht [--camera SOURCE] [--data-dir DIR] [--keep-days N] [--help] [--version]\n"));
+    EXPECT_TRUE(
+        help.out.startsWith("usage: spoorwacht [--camera SOURCE] [--data-dir DIR] [--keep-days N] "
+                            "[--help] [--version]\n"));
     EXPECT_TRUE(help.out.contains("  --keep-days N "));
 
     const ProgramRun version = runProgram({"--version"});
