@@ -32,6 +32,10 @@ QImage PassageTest::trainInBothBlocks(QSize size) {
 
 std::unique_ptr<TForm1> PassageTest::watchingForm() {
     auto form = createForm();
+    // Only the test ticks: a timer of the window firing in an event loop the test runs would
+    // add a tick of its own on a slow machine.
+    form->Timer1->stop();
+    form->Timer2->stop();
     form->CheckBox3->setChecked(true);
     tick(*form, emptyScene());
     form->CheckBox3->setChecked(false);

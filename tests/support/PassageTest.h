@@ -14,8 +14,8 @@ protected:
     static QImage frontInBlock1(QSize size = {320, 240});
     static QImage trainInBothBlocks(QSize size = {320, 240});
 
-    // Builds the window, ticks "scan" and watches the empty scene: one tick, then scan off and on,
-    // so reference patch 1 holds the scene and block 2 is not armed.
+    // Builds the window with its timers stopped, ticks "scan" and watches the empty scene: one
+    // tick, then scan off and on, so reference patch 1 holds the scene and block 2 is not armed.
     std::unique_ptr<TForm1> watchingForm();
     // One second of the clock, the clock tick, the frame, the scan tick.
     void tick(TForm1& form, const QImage& frame);
