@@ -77,19 +77,55 @@ GstBuffer* makeFrame(int width, int height, int lift) {
     return buffer;
 }
 
+// A picture in limited-range YUY2 (BT.601), two pixels sharing their chroma.
+GstBuffer* makeFrame(const QImage& picture) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    const int width = rgb.width(), height = rgb.height();
+    const int stride = (width * 2 + 3) / 4 * 4;
+    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, gsize(stride) * gsize(height), nullptr);
+    GstMapInfo map;
+    gst_buffer_map(buffer, &map, GST_MAP_WRITE);
+    for (int y = 0; y < height; ++y) {
+        const uchar* in = rgb.constScanLine(y);
+        guint8* row = map.data + gsize(y) * gsize(stride);
+        for (int x = 0; x + 1 < width; x += 2) {
+            int u = 0, v = 0;
+            for (int i = 0; i < 2; ++i) {
+                const int r = in[3 * (x + i)], g = in[3 * (x + i) + 1], b = in[3 * (x + i) + 2];
+                row[2 * (x + i)] = guint8(16 + (66 * r + 129 * g + 25 * b + 128) / 256);
+                u += 128 + (-38 * r - 74 * g + 112 * b + 128) / 256;
+                v += 128 + (112 * r - 94 * g - 18 * b + 128) / 256;
+            }
+            row[2 * x + 1] = guint8(u / 2);
+            row[2 * x + 3] = guint8(v / 2);
+        }
+    }
+    gst_buffer_unmap(buffer, &map);
+    return buffer;
+}
+
+int cameras = 0;
+
 } // namespace
+
+MemoryCamera::MemoryCamera(const std::vector<QImage>& pictures)
+    : width_(pictures.at(0).width()), height_(pictures.at(0).height()),
+      name_(QStringLiteral("%1%2").arg(QLatin1String(NamePrefix)).arg(++cameras)) {
+    watchPipelines();
+    for (const QImage& picture : pictures)
+        frames_.push_back(makeFrame(picture));
+}
 
 MemoryCamera::MemoryCamera(int width, int height)
     : width_(width), height_(height),
       name_(QStringLiteral("%1%2x%3").arg(QLatin1String(NamePrefix)).arg(width).arg(height)) {
     watchPipelines();
-    frames_[0] = makeFrame(width, height, 0);
-    frames_[1] = makeFrame(width, height, 6);
+    frames_ = {makeFrame(width, height, 0), makeFrame(width, height, 6)};
 }
 
 MemoryCamera::~MemoryCamera() {
-    gst_buffer_unref(frames_[0]);
-    gst_buffer_unref(frames_[1]);
+    for (GstBuffer* frame : frames_)
+        gst_buffer_unref(frame);
 }
 
 QString MemoryCamera::source() const {
@@ -104,7 +140,7 @@ bool MemoryCamera::push() {
     // Only into a pipeline made for this camera: a frame of another size would be misread.
     if (!latest || name_ != QLatin1String(GST_ELEMENT_NAME(latest)))
         return false;
-    GstBuffer* frame = gst_buffer_ref(frames_[next_++ & 1u]);
+    GstBuffer* frame = gst_buffer_ref(frames_[next_++ % frames_.size()]);
     if (gst_app_src_push_buffer(GST_APP_SRC(latest), frame) != GST_FLOW_OK)
         return false;
     ++pushed;

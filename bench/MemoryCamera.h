@@ -1,8 +1,10 @@
 #pragma once
 // A camera whose frames come from memory: driver 0 becomes an appsrc inside the capture
 // library's own pipeline, and each push hands it one prepared YUY2 frame, without a copy.
+#include <QImage>
 #include <QString>
 #include <gst/gst.h>
+#include <vector>
 
 namespace bench {
 
@@ -11,6 +13,8 @@ public:
     // Two frames of the given size that differ a little everywhere, so alternating them keeps
     // the block-1 score above 0 (no reconnect) and under the threshold (no arming).
     MemoryCamera(int width, int height);
+    // A camera that delivers these pictures in turn, all of one size.
+    explicit MemoryCamera(const std::vector<QImage>& pictures);
     ~MemoryCamera();
     MemoryCamera(const MemoryCamera&) = delete;
     MemoryCamera& operator=(const MemoryCamera&) = delete;
@@ -32,7 +36,7 @@ public:
 private:
     int width_, height_;
     QString name_;
-    GstBuffer* frames_[2];
+    std::vector<GstBuffer*> frames_;
     unsigned next_ = 0;
 };
 

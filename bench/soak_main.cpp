@@ -21,14 +21,15 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("spoorwacht"));
 
     const soak::Figures f = soak::run(cycles);
-    std::printf("soak cycles=%ld trains=%d logged=%d rss_growth_kb=%ld\n", f.cycles, f.trains,
-                f.logged, f.rssGrowthKb);
+    std::printf("soak cycles=%ld trains=%d logged=%d recorded=%d rss_growth_kb=%ld\n", f.cycles,
+                f.trains, f.logged, f.recorded, f.rssGrowthKb);
     std::fflush(stdout);
 
-    bool ok = f.logged == f.trains && f.boxes.isEmpty();
+    bool ok = f.logged == f.trains && f.recorded == f.logged && f.boxes.isEmpty();
     for (const QString& text : f.boxes)
         std::fprintf(stderr, "box: %s\n", qPrintable(text));
-    const QStringList expected{QStringLiteral("tijden.txt"), QStringLiteral("train.bmp")};
+    const QStringList expected{QStringLiteral("passages.csv"), QStringLiteral("tijden.txt"),
+                               QStringLiteral("train.bmp")};
     if (f.files != expected) {
         std::fprintf(stderr, "data directory holds: %s\n", qPrintable(f.files.join(u' ')));
         ok = false;

@@ -8,19 +8,17 @@
 void TForm1::showCameraState() {
     const QString missing = capture::missingPlugin();
     if (missing.isEmpty()) {
-        StatusBar1->setPanelText(2, WebAddress);
-        StatusBar1->setPanelToolTip(2, QString());
+        StatusBar1->clearNotice(2);
         return;
     }
-    const QString sentence =
-        QStringLiteral("No picture from the camera: GStreamer has no %1. Install the GStreamer "
-                       "plugin that provides it (H.264 and H.265 come with gstreamer1.0-libav).")
-            .arg(missing);
-    StatusBar1->setPanelText(2, QStringLiteral("no ") + missing);
-    StatusBar1->setPanelToolTip(2, sentence);
+    StatusBar1->showNotice(2, QStringLiteral("no ") + missing);
     if (!reportedMissing_.contains(missing)) {
         reportedMissing_.insert(missing);
-        std::fprintf(stderr, "spoorwacht: %s\n", qPrintable(sentence));
+        std::fprintf(stderr,
+                     "spoorwacht: No picture from the camera: GStreamer has no %s. Install the "
+                     "GStreamer plugin that provides it (H.264 and H.265 come with "
+                     "gstreamer1.0-libav).\n",
+                     qPrintable(missing));
         std::fflush(stderr);
     }
 }

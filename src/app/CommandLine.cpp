@@ -65,6 +65,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                 return line;
             }
             line.size = *parsed;
+        } else if (QString days; value(QStringLiteral("--keep-days"), days)) {
+            if (!line.error.isEmpty())
+                return line;
+            bool whole = false;
+            line.keepDays = days.toInt(&whole);
+            if (!whole || line.keepDays < 0) {
+                line.error = QStringLiteral("--keep-days needs a whole number of days, 0 or more");
+                return line;
+            }
         } else {
             line.error = QStringLiteral("unknown option: %1").arg(arg);
             return line;
@@ -75,7 +84,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 
 QString usageText() {
     return QStringLiteral(
-        "usage: spoorwacht [--camera SOURCE] [--size WxH] [--data-dir DIR] [--help] [--version]\n"
+        "usage: spoorwacht [--camera SOURCE] [--size WxH] [--data-dir DIR] [--keep-days N] "
+        "[--help] [--version]\n"
         "\n"
         "Watches a railway track through a camera and logs every train that passes.\n"
         "\n"
@@ -87,8 +97,12 @@ QString usageText() {
         "                   camera: the camera's mode of that size if it has one, else\n"
         "                   each frame scaled to fit, the rest black.\n"
         "                   Default: the source's own size.\n"
-        "  --data-dir DIR   where train.bmp and tijden.txt live.\n"
+        "  --data-dir DIR   where train.bmp, tijden.txt, passages.csv and the pictures\n"
+        "                   of passages live.\n"
         "                   Default: ~/.local/share/spoorwacht\n"
+        "  --keep-days N    keep the pictures of passages (DIR/passages/<date>/) for N days;\n"
+        "                   older day folders are removed at start and once a day.\n"
+        "                   0 keeps them all. passages.csv is never pruned. Default: 30\n"
         "  --help           show this text\n"
         "  --version        show the version\n");
 }

@@ -1,12 +1,15 @@
 #pragma once
+#include "record/DayFolders.h"
+
 #include <QSize>
 #include <QString>
 #include <optional>
 
 struct CommandLine {
-    QString camera;  // empty: the first capture device
-    QString dataDir; // empty: the per-user application data directory
-    QSize size;      // empty: frames at the source's own size
+    QString camera;                         // empty: the first capture device
+    QString dataDir;                        // empty: the per-user application data directory
+    QSize size;                             // empty: frames at the source's own size
+    int keepDays = record::DefaultKeepDays; // days of pictures kept; 0 keeps all
     bool help = false;
     bool version = false;
     QString error; // set when the line could not be read

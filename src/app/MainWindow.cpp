@@ -2,6 +2,7 @@
 // the two timers.
 #include "app/Unit1.h"
 
+#include "app/Observers.h"
 #include "capture/CaptureWindow.h"
 #include "platform/FormBuilding.h"
 #include "platform/FormFont.h"
@@ -108,6 +109,9 @@ void TForm1::buildComponents() {
     client_->setOnPress([this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
         detector_.run([&] { platform::guarded([&] { FormMouseDown(this, button, shift, x, y); }); });
     });
+
+    // The passage record, the score history and the "view" menu.
+    observers::attach(*this);
 
     // Both timers tick from here on, before the creation handler runs. clockTick and scanTick
     // run their handlers inside the guard, the scan cycle also never inside itself.

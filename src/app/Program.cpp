@@ -2,6 +2,7 @@
 
 #include "capture/CaptureWindow.h"
 #include "platform/Paths.h"
+#include "record/DayFolders.h"
 
 #include <QApplication>
 
@@ -11,5 +12,6 @@ bool prepareProgram(const CommandLine& line) {
     platform::setDataDir(line.dataDir);
     capture::setDriverSource(line.camera);
     capture::setFrameSize(line.size);
+    record::setKeepDays(line.keepDays);
     return platform::ensureDataDir();
 }

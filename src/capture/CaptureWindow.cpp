@@ -246,4 +246,8 @@ bool CaptureWindow::saveDib(const QString& path) {
     return platform::saveBitmap24(impl_->frame, path);
 }
 
+const QImage& CaptureWindow::frame() const {
+    return impl_->frame;
+}
+
 } // namespace capture

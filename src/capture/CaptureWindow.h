@@ -1,4 +1,5 @@
 #pragma once
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,8 @@ public:
     // Fails, leaving the file as it was, when no frame was grabbed since connecting or the last
     // grab failed.
     bool saveDib(const QString& path);
+    // The picture the latest grab took, at the camera's resolution; null when that grab failed.
+    const QImage& frame() const;
 
 private:
     CaptureWindow();

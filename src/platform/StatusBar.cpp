@@ -13,11 +13,39 @@ StatusBar::StatusBar(const QList<int>& panelWidths, QWidget* parent) : QWidget(p
         panel->setIndent(2);
         panel->setGeometry(left, 1, width, 18);
         panels_.append(panel);
+        texts_.append(QString());
+        notices_.append(QString());
         left += width;
     }
 }
 
+void StatusBar::setPanelText(int index, const QString& text) {
+    texts_[index] = text;
+    if (notices_.at(index).isEmpty())
+        panels_.at(index)->setText(text);
+}
+
+void StatusBar::showNotice(int index, const QString& text) {
+    notices_[index] = text;
+    refresh(index);
+}
+
+void StatusBar::refresh(int index) {
+    QLabel* panel = panels_.at(index);
+    const QString& notice = notices_.at(index);
+    panel->setToolTip(notice);
+    panel->setAccessibleDescription(notice);
+    if (notice.isEmpty()) {
+        panel->setText(texts_.at(index));
+        return;
+    }
+    const int room = panel->contentsRect().width() - 2 * panel->indent();
+    panel->setText(panel->fontMetrics().elidedText(notice, Qt::ElideRight, room));
+}
+
 // Presses on the bar stay on the bar.
-void StatusBar::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void StatusBar::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
 
 } // namespace platform

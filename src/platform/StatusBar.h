@@ -1,6 +1,7 @@
 #pragma once
 #include <QLabel>
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 
 namespace platform {
@@ -11,20 +12,27 @@ public:
     StatusBar(const QList<int>& panelWidths, QWidget* parent = nullptr);
 
     int panelCount() const { return int(panels_.size()); }
+    // What the panel shows: its notice while one is up, else its own text.
     QString panelText(int index) const { return panels_.at(index)->text(); }
-    void setPanelText(int index, const QString& text) { panels_.at(index)->setText(text); }
-    // The whole of a text the panel's width cuts short; screen readers read it too.
-    void setPanelToolTip(int index, const QString& text) {
-        panels_.at(index)->setToolTip(text);
-        panels_.at(index)->setAccessibleDescription(text);
-    }
+    void setPanelText(int index, const QString& text);
     int panelWidth(int index) const { return panels_.at(index)->width(); }
+
+    // A notice stands in for a panel's own text until it is cleared; text set meanwhile is kept
+    // and shown again then. A notice too long for the panel is cut short with "...", and the
+    // whole of it is the panel's tool tip and accessible description.
+    void showNotice(int index, const QString& text);
+    void clearNotice(int index) { showNotice(index, QString()); }
+    QString notice(int index) const { return notices_.at(index); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void refresh(int index);
+
     QList<QLabel*> panels_;
+    QStringList texts_;
+    QStringList notices_;
 };
 
 } // namespace platform

@@ -19,8 +19,12 @@ TEST(CommandLineTest, OptionsAreReadInBothForms) {
     const std::vector<Case> cases{
         {{}, "", "", "", false, false},
         {{"--camera", "/dev/video2"}, "/dev/video2", "", "", false, false},
-        {{"--camera=gst:videotestsrc", "--data-dir", "/tmp/x"}, "gst:videotestsrc", "/tmp/x", "",
-         false, false},
+        {{"--camera=gst:videotestsrc", "--data-dir", "/tmp/x"},
+         "gst:videotestsrc",
+         "/tmp/x",
+         "",
+         false,
+         false},
         {{"--help"}, "", "", "", true, false},
         {{"--version"}, "", "", "", false, true},
         {{"--camera"}, "", "", "--camera needs a value", false, false},
@@ -73,6 +77,30 @@ TEST(CommandLineTest, AFrameSizeIsWidthByHeight) {
     }
 }
 
+TEST(CommandLineTest, KeepDaysIsAWholeNumberOfDaysZeroOrMore) {
+    struct Case {
+        std::vector<const char*> args;
+        int keepDays;
+        QString error;
+    };
+    const std::vector<Case> cases{
+        {{}, 30, ""},
+        {{"--keep-days", "7"}, 7, ""},
+        {{"--keep-days=0"}, 0, ""},
+        {{"--keep-days", "-1"}, 30, "--keep-days needs a whole number of days, 0 or more"},
+        {{"--keep-days", "a week"}, 30, "--keep-days needs a whole number of days, 0 or more"},
+        {{"--keep-days=2.5"}, 30, "--keep-days needs a whole number of days, 0 or more"},
+        {{"--keep-days"}, 30, "--keep-days needs a value"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = parse(c.args);
+        EXPECT_EQ(line.error, c.error);
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(line.keepDays, c.keepDays);
+        }
+    }
+}
+
 struct ProgramRun {
     int status;
     QString out, err;
@@ -89,8 +117,10 @@ ProgramRun runProgram(const QStringList& args) {
 TEST(CommandLineTest, TheProgramAnswersHelpVersionAndUnknownOptions) {
     const ProgramRun help = runProgram({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.startsWith(
-        "usage: spoorwacht [--camera SOURCE] [--size WxH] [--data-dir DIR] [--help] [--version]"));
+    EXPECT_TRUE(help.out.startsWith("usage: spoorwacht [--camera SOURCE] [--size WxH] "
+                                    "[--data-dir DIR] [--keep-days N] [--help] [--version]\n"));
+    EXPECT_TRUE(help.out.contains("  --size WxH "));
+    EXPECT_TRUE(help.out.contains("  --keep-days N "));
 
     const ProgramRun version = runProgram({"--version"});
     EXPECT_EQ(version.status, 0);

@@ -136,6 +136,9 @@ Figures run(long cycles) {
     if (baseKb > 0)
         figures.rssGrowthKb = endKb - baseKb - logFootprintKb(*form->Memo1, baseLogLines);
     figures.files = QDir(dataDir.path()).entryList(QDir::Files | QDir::Hidden);
+    QFile record(QDir(dataDir.path()).filePath(QStringLiteral("passages.csv")));
+    if (record.open(QIODevice::ReadOnly))
+        figures.recorded = int(record.readAll().count("\r\n")) - 1; // less the header
 
     form.reset();
     capture::setDriverSource(previousSource);

@@ -7,8 +7,9 @@ struct Figures {
     long cycles = 0;
     // What passed block 2 in the scene, worked out from the scene itself.
     int trains = 0;
-    // Lines the log gained.
+    // Lines the log gained, and rows the passage record gained.
     int logged = 0;
+    int recorded = 0;
     // Resident memory growth from the end of the first passage to the end, less what the log's
     // new lines take; 0 where the platform doesn't say.
     long rssGrowthKb = 0;

@@ -6,14 +6,16 @@
 
 namespace {
 
-TEST(SoakTest, EveryTrainOfTheDemoIsLoggedOnceAndOnlyTheTwoFilesRemain) {
+TEST(SoakTest, EveryTrainOfTheDemoIsLoggedAndRecordedOnceAndOnlyTheProgramsFilesRemain) {
     // Over six periods of the scene.
     const soak::Figures figures = soak::run(300);
     EXPECT_EQ(figures.boxes, QStringList());
     EXPECT_GE(figures.trains, 6);
     EXPECT_EQ(figures.logged, figures.trains);
+    EXPECT_EQ(figures.recorded, figures.logged);
     EXPECT_EQ(figures.files,
-              (QStringList{QStringLiteral("tijden.txt"), QStringLiteral("train.bmp")}));
+              (QStringList{QStringLiteral("passages.csv"), QStringLiteral("tijden.txt"),
+                           QStringLiteral("train.bmp")}));
 }
 
 } // namespace

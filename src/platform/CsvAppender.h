@@ -1,0 +1,36 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// One CSV record as RFC 4180 writes it, UTF-8, without its line end: a field holding a comma, a
+// quote, a CR or an LF is quoted, its quotes doubled.
+QByteArray csvRecord(const QStringList& fields);
+
+// A CSV file that is only ever added to, one whole row at a time; nothing written before is
+// ever rewritten. Rows end in CR LF. A missing or empty file first gets a UTF-8 byte-order mark
+// (so spreadsheet programs read it as UTF-8) and the header row, in the same write as the row.
+class CsvAppender {
+public:
+    CsvAppender(QString path, QStringList header);
+
+    // Appends the row in one write. A write that fails or is cut short (a full disk) is taken
+    // back, so the file keeps its earlier rows whole and gains no partial one. A file whose last
+    // row was cut off (a power cut) is closed with a line end first, so the new row stands on its
+    // own line. Never raises; false when the row is not in the file, with the reason in
+    // errorString().
+    bool append(const QStringList& fields);
+
+    const QString& path() const { return path_; }
+    // Why the latest append failed; empty after one that worked.
+    const QString& errorString() const { return error_; }
+
+private:
+    QString path_;
+    QStringList header_;
+    QString error_;
+};
+
+} // namespace platform

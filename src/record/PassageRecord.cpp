@@ -1,0 +1,93 @@
+#include "record/PassageRecord.h"
+
+#include "platform/Clock.h"
+#include "platform/TextFile.h"
+#include "platform/TimeFormat.h"
+#include "timetable/Timetable.h"
+
+#include <cmath>
+
+namespace record {
+namespace {
+
+int digitsAt(const QString& text, qsizetype at, qsizetype count) {
+    if (at + count > text.size())
+        return -1;
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const QChar c = text[i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return value;
+}
+
+bool isDigit(const QString& text, qsizetype at) {
+    return at < text.size() && text[at] >= QLatin1Char('0') && text[at] <= QLatin1Char('9');
+}
+
+} // namespace
+
+QStringList header() {
+    return {QStringLiteral("date"),    QStringLiteral("time"),      QStringLiteral("train"),
+            QStringLiteral("planned"), QStringLiteral("delay_min"), QStringLiteral("block2_s"),
+            QStringLiteral("picture")};
+}
+
+QTime plannedTime(const QString& line, const QString& separator) {
+    const qsizetype hourDigits = isDigit(line, 1) ? 2 : 1;
+    const int hour = digitsAt(line, 0, hourDigits);
+    if (hour < 0)
+        return {};
+    qsizetype at = hourDigits;
+    if (line.mid(at, 1) == QLatin1String(":"))
+        at += 1;
+    else if (!separator.isEmpty() && line.mid(at, separator.size()) == separator)
+        at += separator.size();
+    else
+        return {};
+    const int minute = digitsAt(line, at, 2);
+    if (minute < 0 || isDigit(line, at + 2))
+        return {};
+    return QTime(hour, minute); // invalid past 23:59
+}
+
+int delayMinutes(QTime planned, QTime actual) {
+    const int minutes =
+        (actual.hour() * 60 + actual.minute()) - (planned.hour() * 60 + planned.minute());
+    constexpr int Day = 24 * 60;
+    return ((minutes + Day / 2) % Day + Day) % Day - Day / 2;
+}
+
+QStringList fields(const Passage& p) {
+    const QString planned = p.planned.isValid() ? p.planned.toString(u"HH:mm") : QString();
+    const QString delay =
+        p.planned.isValid() ? QString::number(delayMinutes(p.planned, p.at.time())) : QString();
+    const QString block2 =
+        p.block2Ms ? QString::number(std::llround(double(*p.block2Ms) / 1000.0)) : QString();
+    // Fixed forms, whatever the locale: a spreadsheet reads these as a date and a time.
+    return {p.at.date().toString(u"yyyy-MM-dd"),
+            p.at.time().toString(u"HH:mm:ss"),
+            p.train,
+            planned,
+            delay,
+            block2,
+            p.picture};
+}
+
+QTime expectedPlannedTime(const QString& label) {
+    if (nexttrain == 0)
+        return {};
+    for (const Ttime& entry : tijden)
+        if (entry.nr == nexttrain) {
+            // A label typed over, or one left from a line already logged, is no timetable's.
+            if (timetable::trainLabel(entry.tijd) != label)
+                return {};
+            return plannedTime(platform::displayText(entry.tijd),
+                               platform::timeSeparator(platform::locale()));
+        }
+    return {};
+}
+
+} // namespace record

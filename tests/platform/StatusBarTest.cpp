@@ -1,0 +1,33 @@
+#include "platform/StatusBar.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(StatusBarTest, ANoticeStandsInForThePanelsTextUntilCleared) {
+    platform::StatusBar bar({175, 175, 150});
+    bar.setPanelText(1, "versie");
+    bar.showNotice(1, "record: disk full");
+    EXPECT_EQ(bar.panelText(1), "record: disk full");
+    bar.setPanelText(1, "versie 2"); // set meanwhile: kept, not shown
+    bar.setPanelText(0, "clock");    // other panels go on
+    EXPECT_EQ(bar.panelText(1), "record: disk full");
+    EXPECT_EQ(bar.panelText(0), "clock");
+    bar.clearNotice(1);
+    EXPECT_EQ(bar.panelText(1), "versie 2");
+    EXPECT_EQ(bar.notice(1), "");
+}
+
+TEST(StatusBarTest, ANoticeTooLongForItsPanelIsCutShortAndWholeInTheToolTip) {
+    platform::StatusBar bar({60, 60});
+    const QString notice = "passages.csv: a reason far too long for a panel this narrow";
+    bar.showNotice(0, notice);
+    EXPECT_NE(bar.panelText(0), notice);
+    EXPECT_TRUE(bar.panelText(0).endsWith(QChar(0x2026)));
+    EXPECT_EQ(bar.notice(0), notice);
+    const auto* panel = bar.findChildren<QLabel*>().at(0);
+    EXPECT_EQ(panel->toolTip(), notice);
+    EXPECT_EQ(panel->accessibleDescription(), notice);
+}
+
+} // namespace
