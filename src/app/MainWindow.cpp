@@ -4,6 +4,7 @@
 
 #include "capture/CaptureWindow.h"
 #include "platform/FormFont.h"
+#include "setup/SetupMenu.h"
 
 #include <QCloseEvent>
 #include <QResizeEvent>
@@ -26,6 +27,8 @@ TForm1::TForm1() {
     Form1 = this;
     buildComponents();
     platform::guarded([this] { FormCreate(this); });
+    // A setup the user chose to remember goes over the start values just assigned.
+    platform::guarded([this] { findChild<setup::SetupMenu*>()->restoreAtStart(); });
 }
 
 TForm1::~TForm1() {
@@ -119,6 +122,9 @@ void TForm1::buildComponents() {
     client_->setOnPress([this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
         detector_.run([&] { platform::guarded([&] { FormMouseDown(this, button, shift, x, y); }); });
     });
+
+    // The "setup" menu, after "file": remember and forget the setup.
+    new setup::SetupMenu(*this);
 
     // Both timers tick from here on, before the creation handler runs.
     QObject::connect(Timer1, &QTimer::timeout, this, [this] { clockTick(); });

@@ -13,6 +13,11 @@ public:
     int panelCount() const { return int(panels_.size()); }
     QString panelText(int index) const { return panels_.at(index)->text(); }
     void setPanelText(int index, const QString& text) { panels_.at(index)->setText(text); }
+    // The whole of a text the panel's width cuts short; screen readers read it too.
+    void setPanelToolTip(int index, const QString& text) {
+        panels_.at(index)->setToolTip(text);
+        panels_.at(index)->setAccessibleDescription(text);
+    }
     int panelWidth(int index) const { return panels_.at(index)->width(); }
 
 protected:

@@ -79,7 +79,9 @@ TEST_F(MainWindowTest, WindowMenuStatusBarAndTimers) {
     auto form = createForm();
     EXPECT_EQ(form->windowTitle(), "Form1");
     EXPECT_EQ(form->pos(), QPoint(165, 97));
-    ASSERT_EQ(form->MainMenu1->actions().size(), 1);
+    // "file", then "setup" (a remembered setup).
+    ASSERT_EQ(form->MainMenu1->actions().size(), 2);
+    EXPECT_EQ(form->MainMenu1->actions()[0]->menu(), form->file1);
     EXPECT_EQ(form->file1->title(), "file");
     const auto items = form->file1->actions();
     ASSERT_EQ(items.size(), 2);
