@@ -6,6 +6,7 @@
 #include "capture/CaptureWindow.h"
 #include "platform/FormBuilding.h"
 #include "platform/FormFont.h"
+#include "setup/SetupMenu.h"
 
 #include <QCloseEvent>
 #include <QResizeEvent>
@@ -26,6 +27,8 @@ TForm1::TForm1() {
     Form1 = this;
     buildComponents();
     platform::guarded([this] { FormCreate(this); });
+    // A setup the user chose to remember goes over the start values just assigned.
+    platform::guarded([this] { findChild<setup::SetupMenu*>()->restoreAtStart(); });
 }
 
 TForm1::~TForm1() {
@@ -112,6 +115,8 @@ void TForm1::buildComponents() {
 
     // The passage record, the score history and the "view" menu.
     observers::attach(*this);
+    // The "setup" menu, after "view": remember and forget the setup.
+    new setup::SetupMenu(*this);
 
     // Both timers tick from here on, before the creation handler runs. clockTick and scanTick
     // run their handlers inside the guard, the scan cycle also never inside itself.

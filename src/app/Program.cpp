@@ -3,6 +3,7 @@
 #include "capture/CaptureWindow.h"
 #include "platform/Paths.h"
 #include "record/DayFolders.h"
+#include "setup/SetupMenu.h"
 
 #include <QApplication>
 
@@ -10,7 +11,9 @@ bool prepareProgram(const CommandLine& line) {
     QApplication::setApplicationName(QStringLiteral("spoorwacht"));
     QApplication::setApplicationVersion(QStringLiteral(SPOORWACHT_VERSION));
     platform::setDataDir(line.dataDir);
-    capture::setDriverSource(line.camera);
+    // Before the window is built: its creation handler connects the camera. The command line
+    // wins over a remembered camera.
+    capture::setDriverSource(line.camera.isEmpty() ? setup::rememberedSource() : line.camera);
     capture::setFrameSize(line.size);
     record::setKeepDays(line.keepDays);
     return platform::ensureDataDir();

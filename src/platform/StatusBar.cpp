@@ -14,6 +14,7 @@ StatusBar::StatusBar(const QList<int>& panelWidths, QWidget* parent) : QWidget(p
         panel->setGeometry(left, 1, width, 18);
         panels_.append(panel);
         texts_.append(QString());
+        tips_.append(QString());
         notices_.append(QString());
         left += width;
     }
@@ -25,6 +26,11 @@ void StatusBar::setPanelText(int index, const QString& text) {
         panels_.at(index)->setText(text);
 }
 
+void StatusBar::setPanelToolTip(int index, const QString& text) {
+    tips_[index] = text;
+    refresh(index);
+}
+
 void StatusBar::showNotice(int index, const QString& text) {
     notices_[index] = text;
     refresh(index);
@@ -33,8 +39,9 @@ void StatusBar::showNotice(int index, const QString& text) {
 void StatusBar::refresh(int index) {
     QLabel* panel = panels_.at(index);
     const QString& notice = notices_.at(index);
-    panel->setToolTip(notice);
-    panel->setAccessibleDescription(notice);
+    const QString& tip = notice.isEmpty() ? tips_.at(index) : notice;
+    panel->setToolTip(tip);
+    panel->setAccessibleDescription(tip);
     if (notice.isEmpty()) {
         panel->setText(texts_.at(index));
         return;

@@ -15,11 +15,13 @@ public:
     // What the panel shows: its notice while one is up, else its own text.
     QString panelText(int index) const { return panels_.at(index)->text(); }
     void setPanelText(int index, const QString& text);
+    // The whole of what the panel's own text stands for, as its tool tip and for screen readers.
+    void setPanelToolTip(int index, const QString& text);
     int panelWidth(int index) const { return panels_.at(index)->width(); }
 
-    // A notice stands in for a panel's own text until it is cleared; text set meanwhile is kept
-    // and shown again then. A notice too long for the panel is cut short with "...", and the
-    // whole of it is the panel's tool tip and accessible description.
+    // A notice stands in for a panel's own text until it is cleared; text and tool tip set
+    // meanwhile are kept and shown again then. A notice too long for the panel is cut short with
+    // "...", and the whole of it is the panel's tool tip and accessible description.
     void showNotice(int index, const QString& text);
     void clearNotice(int index) { showNotice(index, QString()); }
     QString notice(int index) const { return notices_.at(index); }
@@ -32,6 +34,7 @@ private:
 
     QList<QLabel*> panels_;
     QStringList texts_;
+    QStringList tips_;
     QStringList notices_;
 };
 

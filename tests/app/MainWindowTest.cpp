@@ -83,8 +83,8 @@ TEST_F(MainWindowTest, WindowMenuStatusBarAndTimers) {
     auto form = createForm();
     EXPECT_EQ(form->windowTitle(), "Form1");
     EXPECT_EQ(form->pos(), QPoint(165, 97));
-    // "file", then "view" (the score graph).
-    ASSERT_EQ(form->MainMenu1->actions().size(), 2);
+    // "file", then "view" (the score graph) and "setup" (a remembered setup).
+    ASSERT_EQ(form->MainMenu1->actions().size(), 3);
     EXPECT_EQ(form->MainMenu1->actions()[0]->menu(), form->file1);
     EXPECT_EQ(form->file1->title(), "file");
     const auto items = form->file1->actions();

@@ -30,4 +30,18 @@ TEST(StatusBarTest, ANoticeTooLongForItsPanelIsCutShortAndWholeInTheToolTip) {
     EXPECT_EQ(panel->accessibleDescription(), notice);
 }
 
+// The panel's own tool tip (what "setup.ini partly ignored" stands for) comes back with its text.
+TEST(StatusBarTest, APanelsOwnToolTipComesBackWhenTheNoticeIsCleared) {
+    platform::StatusBar bar({175, 175, 150});
+    const auto* panel = bar.findChildren<QLabel*>().at(1);
+    bar.setPanelText(1, "setup.ini partly ignored");
+    bar.setPanelToolTip(1, "trainby \"x\" is not a whole number");
+    bar.showNotice(1, "record: disk full");
+    EXPECT_EQ(panel->toolTip(), "record: disk full");
+    bar.clearNotice(1);
+    EXPECT_EQ(bar.panelText(1), "setup.ini partly ignored");
+    EXPECT_EQ(panel->toolTip(), "trainby \"x\" is not a whole number");
+    EXPECT_EQ(panel->accessibleDescription(), "trainby \"x\" is not a whole number");
+}
+
 } // namespace

@@ -76,7 +76,7 @@ protected:
 TEST_F(ScoreGraphTest, TheViewMenuComesAfterFileAndOpensTheScores) {
     auto form = createForm();
     const QList<QAction*> menus = form->MainMenu1->actions();
-    ASSERT_EQ(menus.size(), 2);
+    ASSERT_GE(menus.size(), 2);
     EXPECT_EQ(menus[0]->menu(), form->file1);
     ASSERT_NE(menus[1]->menu(), nullptr);
     EXPECT_EQ(menus[1]->menu()->title(), "view");

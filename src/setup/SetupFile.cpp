@@ -1,0 +1,263 @@
+#include "setup/SetupFile.h"
+
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSettings>
+#include <QVariant>
+#include <optional>
+
+namespace setup {
+namespace {
+
+struct NumberKey {
+    const char* name;
+    int32_t Values::*field;
+    int lowest, highest;
+    bool blockOrigin;
+};
+
+const NumberKey numberKeys[] = {
+    {"blok1x", &Values::blok1x, 0, AreaWidth - 1, true},
+    {"blok1y", &Values::blok1y, 0, AreaHeight - 1, true},
+    {"blok2x", &Values::blok2x, 0, AreaWidth - 1, true},
+    {"blok2y", &Values::blok2y, 0, AreaHeight - 1, true},
+    {"trainby", &Values::trainby, 0, 100, false},
+    {"redmin", &Values::redmin, 0, 256, false},
+    {"redmax", &Values::redmax, 0, 256, false},
+    {"greenmin", &Values::greenmin, 0, 256, false},
+    {"greenmax", &Values::greenmax, 0, 256, false},
+    {"bluemin", &Values::bluemin, 0, 256, false},
+    {"bluemax", &Values::bluemax, 0, 256, false},
+};
+
+struct ColourRange {
+    const char* min;
+    const char* max;
+    int32_t Values::*minField;
+    int32_t Values::*maxField;
+};
+
+const ColourRange colourRanges[] = {
+    {"redmin", "redmax", &Values::redmin, &Values::redmax},
+    {"greenmin", "greenmax", &Values::greenmin, &Values::greenmax},
+    {"bluemin", "bluemax", &Values::bluemin, &Values::bluemax},
+};
+
+const QLatin1StringView ModeKey("mode"), ScanKey("scan"), SourceKey("source");
+
+// INI values are text; a list is what a comma outside double quotes makes of one, and
+// "@Rect(...)" and the like stand for other types. A value QSettings still holds from a write in
+// this run comes typed (a number, a flag) and is taken as its text.
+std::optional<QString> textOf(const QVariant& value) {
+    const int type = value.typeId();
+    if (type == QMetaType::QStringList || type == QMetaType::QVariantList ||
+        !value.canConvert<QString>())
+        return std::nullopt;
+    return value.toString();
+}
+
+// The key and, where it is text, its value as the file has it: what the user looks for.
+QString named(const QString& key, const QVariant& value) {
+    if (value.typeId() == QMetaType::QStringList)
+        return QStringLiteral("%1 \"%2\"").arg(key, value.toStringList().join(QLatin1Char(',')));
+    if (const auto text = textOf(value))
+        return QStringLiteral("%1 \"%2\"").arg(key, *text);
+    return key;
+}
+
+ReadResult notRead(ReadResult result, const QString& why) {
+    result.ignored = QStringList{QStringLiteral("setup.ini %1").arg(why)};
+    return result;
+}
+
+void readNumbers(const QSettings& ini, ReadResult& result) {
+    for (const NumberKey& key : numberKeys) {
+        const QString name = QLatin1String(key.name);
+        if (!ini.contains(name))
+            continue;
+        const QVariant value = ini.value(name);
+        bool whole = false;
+        const int number = textOf(value).value_or(QString()).trimmed().toInt(&whole, 10);
+        if (!whole)
+            result.ignored << named(name, value) + QStringLiteral(" is not a whole number");
+        else if (number < key.lowest || number > key.highest) {
+            const QString range = QStringLiteral("%1 to %2").arg(key.lowest).arg(key.highest);
+            result.ignored << QStringLiteral("%1 %2 lies outside %3")
+                                  .arg(name)
+                                  .arg(number)
+                                  .arg(key.blockOrigin
+                                           ? QStringLiteral("the picture (%1)").arg(range)
+                                           : range);
+        } else
+            result.values.*key.field = number;
+    }
+}
+
+// A range that would count nothing is a slip, not a choice: both bounds keep their values.
+void checkRanges(const Values& base, ReadResult& result) {
+    for (const ColourRange& range : colourRanges) {
+        const int32_t min = result.values.*range.minField;
+        const int32_t max = result.values.*range.maxField;
+        if (min <= max)
+            continue;
+        result.ignored << QStringLiteral("%1 %2 is above %3 %4")
+                              .arg(QLatin1String(range.min))
+                              .arg(min)
+                              .arg(QLatin1String(range.max))
+                              .arg(max);
+        result.values.*range.minField = base.*range.minField;
+        result.values.*range.maxField = base.*range.maxField;
+    }
+}
+
+void readChoices(const QSettings& ini, ReadResult& result) {
+    if (ini.contains(ModeKey)) {
+        const QVariant value = ini.value(ModeKey);
+        const QString mode = textOf(value).value_or(QString()).trimmed().toLower();
+        if (mode == QLatin1String("geel"))
+            result.values.mode = Mode::Geel;
+        else if (mode == QLatin1String("change"))
+            result.values.mode = Mode::Change;
+        else
+            result.ignored << named(ModeKey, value) + QStringLiteral(" is neither geel nor change");
+    }
+    if (ini.contains(ScanKey)) {
+        const QVariant value = ini.value(ScanKey);
+        const QString scan = textOf(value).value_or(QString()).trimmed().toLower();
+        if (scan == QLatin1String("true") || scan == QLatin1String("1"))
+            result.values.scan = true;
+        else if (scan == QLatin1String("false") || scan == QLatin1String("0"))
+            result.values.scan = false;
+        else
+            result.ignored << named(ScanKey, value) + QStringLiteral(" is neither true nor false");
+    }
+    if (ini.contains(SourceKey)) {
+        const QVariant value = ini.value(SourceKey);
+        if (const auto source = textOf(value))
+            result.values.source = *source;
+        else
+            result.ignored << named(SourceKey, value) +
+                                  QStringLiteral(" has a comma outside double quotes");
+    }
+}
+
+bool known(const QString& key) {
+    for (const NumberKey& number : numberKeys)
+        if (key == QLatin1String(number.name))
+            return true;
+    return key == ModeKey || key == ScanKey || key == SourceKey;
+}
+
+QString cannotSave(const QString& path, const QString& why) {
+    return QStringLiteral("Cannot save the setup to %1: %2").arg(path, why);
+}
+
+// QSettings says only that it failed; the likely reasons, in words.
+QString whySettingsFailed(const QString& path) {
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.exists())
+        return QStringLiteral("the folder %1 does not exist").arg(folder.filePath());
+    if (!folder.isDir())
+        return QStringLiteral("%1 is not a folder").arg(folder.filePath());
+    return QStringLiteral("the disk is full or the folder is read-only");
+}
+
+} // namespace
+
+QString setupPath() {
+    return QDir(platform::dataDir()).filePath(QStringLiteral("setup.ini"));
+}
+
+ReadResult readSetup(const QString& path, const Values& base) {
+    ReadResult result;
+    result.values = base;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return result;
+    result.found = true;
+    // Anything but a plain file could keep the start waiting (a pipe) or never end (a device).
+    if (info.isDir())
+        return notRead(result, QStringLiteral("is a folder, not a file"));
+    if (!info.exists())
+        return notRead(result, QStringLiteral("is a link to nothing"));
+    if (!info.isFile())
+        return notRead(result, QStringLiteral("is not a plain file"));
+    if (info.size() > MaxFileBytes)
+        return notRead(result,
+                       QStringLiteral("is too large for a setup (%1 bytes)").arg(info.size()));
+
+    const QSettings ini(path, QSettings::IniFormat);
+    if (ini.status() == QSettings::AccessError)
+        return notRead(result, QStringLiteral("can't be read"));
+    result.readable = true;
+
+    readNumbers(ini, result);
+    checkRanges(base, result);
+    readChoices(ini, result);
+    QStringList unknown;
+    for (const QString& key : ini.allKeys())
+        if (!known(key))
+            unknown << key;
+    unknown.sort();
+    for (const QString& key : unknown)
+        result.ignored << QStringLiteral("unknown key \"%1\"").arg(key);
+    // Known only once every key has been read.
+    if (ini.status() == QSettings::FormatError)
+        result.ignored << QStringLiteral("lines that are not key=value were skipped");
+    return result;
+}
+
+QString writeSetup(const QString& path, const Values& setup) {
+    if (QFileInfo(path).isDir())
+        return cannotSave(path, QStringLiteral("a folder stands in its place"));
+    // QSettings keeps the first error it meets, also one in reading a damaged earlier file; so it
+    // writes a fresh file, whose status then tells whether the write worked, and that file's
+    // bytes replace setup.ini in one step.
+    const QString fresh = path + QStringLiteral(".new");
+    QFile::remove(fresh);
+    {
+        QSettings ini(fresh, QSettings::IniFormat);
+        for (const NumberKey& key : numberKeys)
+            ini.setValue(QLatin1String(key.name), setup.*key.field);
+        ini.setValue(ModeKey,
+                     setup.mode == Mode::Geel ? QStringLiteral("geel") : QStringLiteral("change"));
+        ini.setValue(ScanKey, setup.scan);
+        ini.setValue(SourceKey, setup.source);
+        ini.sync();
+        if (ini.status() != QSettings::NoError) {
+            QFile::remove(fresh);
+            return cannotSave(path, whySettingsFailed(path));
+        }
+    }
+    QFile written(fresh);
+    const bool read = written.open(QIODevice::ReadOnly);
+    const QByteArray bytes = written.readAll();
+    written.close();
+    QFile::remove(fresh);
+    if (!read)
+        return cannotSave(path, written.errorString());
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return cannotSave(path, file.errorString());
+    return {};
+}
+
+QString removeSetup(const QString& path) {
+    QFile::remove(path + QStringLiteral(".new"));
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return {};
+    if (info.isDir() && !info.isSymLink())
+        return QStringLiteral("Cannot remove %1: it is a folder").arg(path);
+    QFile file(path);
+    if (file.remove())
+        return {};
+    return QStringLiteral("Cannot remove %1: %2").arg(path, file.errorString());
+}
+
+} // namespace setup

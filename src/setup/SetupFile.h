@@ -1,0 +1,53 @@
+#pragma once
+// setup.ini: the detector's settings, the block places and the camera that the user chose to
+// remember, read back with every value checked.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace setup {
+
+enum class Mode { Change, Geel };
+
+// What a setup holds.
+struct Values {
+    int32_t blok1x = 0, blok1y = 0, blok2x = 0, blok2y = 0;
+    int32_t trainby = 0;
+    int32_t redmin = 0, redmax = 0, greenmin = 0, greenmax = 0, bluemin = 0, bluemax = 0;
+    Mode mode = Mode::Change;
+    bool scan = false;
+    QString source; // empty: the first capture device
+    bool operator==(const Values&) const = default;
+};
+
+// Block origins are taken where a press on the window as it opens can put them: anywhere in
+// its client area.
+constexpr int AreaWidth = 536;
+constexpr int AreaHeight = 410;
+// Larger than any setup; a bigger file is not read at all.
+constexpr qint64 MaxFileBytes = 64 * 1024;
+
+struct ReadResult {
+    bool found = false;    // something stands under the name setup.ini
+    bool readable = false; // it was read; when false, nothing of it was used
+    Values values;         // what was read, over the values given for what wasn't
+    QStringList ignored;   // one line for each value left out, or why the file wasn't read
+};
+
+// <data directory>/setup.ini
+QString setupPath();
+
+// Takes every good value from the file at path over base. A value that is not a number where a
+// number belongs, lies outside its range, or a minimum above its maximum (both of the pair),
+// keeps its value in base; so does a key the file doesn't hold, without a word. Never blocks on
+// something that is not a file and never raises.
+ReadResult readSetup(const QString& path, const Values& base);
+
+// Replaces the file at path in one step, so that a crash or a full disk leaves the earlier file
+// whole. Returns an empty string on success, else why it failed, in a sentence.
+QString writeSetup(const QString& path, const Values& setup);
+
+// Removes the file at path; nothing to remove is no failure. Returns why it failed, else empty.
+QString removeSetup(const QString& path);
+
+} // namespace setup
