@@ -11,7 +11,9 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <gst/gst.h>
+#include <iterator>
 
 namespace capture {
 namespace {
@@ -19,6 +21,12 @@ namespace {
 QString& currentSource() {
     static QString s;
     return s;
+}
+
+// Counts the times the driver (or its frame size) was set.
+quint64& generation() {
+    static quint64 g = 0;
+    return g;
 }
 
 QStringList& required() {
@@ -88,10 +96,61 @@ QTimer* expiryTimer() {
     return p.expiry;
 }
 
-// Anything that can't be parked, or nothing could time out, is closed here and now.
+// When driver 0 may be opened anew: after a link that failed, no sooner than a step after the
+// attempt that made it, each step longer than the one before, until a frame comes.
+struct Backoff {
+    int failures = 0;
+    qint64 lastAttemptMs = 0;
+    qint64 retryAtMs = 0;
+    quint64 attempts = 0;
+};
+
+Backoff& backoff() {
+    static Backoff b;
+    return b;
+}
+
+bool mayOpenAnew() {
+    return clockMs() >= backoff().retryAtMs;
+}
+
+void attempted() {
+    Backoff& b = backoff();
+    b.lastAttemptMs = clockMs();
+    ++b.attempts;
+}
+
+// The latest link failed to open (source null) or has stopped delivering; each link counts once.
+void failed(FrameSource* source) {
+    if (source) {
+        if (source->failureCounted)
+            return;
+        source->failureCounted = true;
+    }
+    Backoff& b = backoff();
+    constexpr int Steps = int(std::size(BackoffSeconds));
+    b.retryAtMs = b.lastAttemptMs + qint64(BackoffSeconds[std::min(b.failures, Steps - 1)]) * 1000;
+    ++b.failures;
+}
+
+void delivered() {
+    Backoff& b = backoff();
+    b.failures = 0;
+    b.retryAtMs = 0;
+}
+
+// A live link that delivers is parked for the next connect; so is any link that failed while
+// the back-off allows no new one, which it stands in for meanwhile (a stream may come back by
+// itself). Anything else, or anything when nothing could time out, is closed here and now.
 void park(std::unique_ptr<FrameSource> source) {
     closeParked();
-    if (!source->keepsAcrossReconnect() || !source->delivering())
+    if (source->driverGeneration != generation())
+        return;
+    if (!source->delivering())
+        failed(source.get());
+    const bool live = source->keepsAcrossReconnect() && source->delivering();
+    const bool waiting = !source->delivering() && !mayOpenAnew();
+    if (!live && !waiting)
         return;
     QTimer* timer = expiryTimer();
     if (!timer)
@@ -100,15 +159,18 @@ void park(std::unique_ptr<FrameSource> source) {
     timer->start(parking().graceMs);
 }
 
-// The parked link if it still delivers; a stalled one is closed before anything is opened anew,
-// as a camera opened twice is busy.
+// The parked link if it still delivers, or while no new one may be made; otherwise it is closed
+// before anything is opened anew, as a camera opened twice is busy.
 std::unique_ptr<FrameSource> takeParked() {
     Parking& p = parking();
     if (p.expiry)
         p.expiry->stop();
     std::unique_ptr<FrameSource> source = std::move(p.source);
-    if (source && !source->delivering())
-        source.reset();
+    if (source && !source->delivering()) {
+        failed(source.get());
+        if (mayOpenAnew())
+            source.reset();
+    }
     if (source)
         source->reclaim();
     return source;
@@ -131,13 +193,21 @@ void setDriverSource(const QString& source) {
     // A parked link belongs to the driver as it was.
     closeParked();
     currentSource() = source;
+    ++generation();
     currentPlace() = std::make_shared<ReplayPlace>();
-    forgetMissingPlugin();
+    forgetLinkProblems();
+    // Another driver is tried at once.
+    delivered();
+}
+
+quint64 linkAttempts() {
+    return backoff().attempts;
 }
 
 void setFrameSize(QSize size) {
     // A parked link was built for the size as it was.
     closeParked();
+    ++generation();
     chosenSize() = size.isEmpty() ? QSize() : size;
 }
 
@@ -214,8 +284,17 @@ bool CaptureWindow::driverConnect(int index) {
     if (index != 0)
         return false;
     impl_->source = takeParked();
-    if (!impl_->source)
+    if (!impl_->source && mayOpenAnew()) {
+        attempted();
         impl_->source = openSource(driverSource());
+        if (impl_->source)
+            impl_->source->driverGeneration = generation();
+        if (!impl_->source) {
+            failed(nullptr);
+            noteLinkProblem(QStringLiteral("the source could not be opened"),
+                            ProblemSaidBy::Source);
+        }
+    }
     return impl_->source != nullptr;
 }
 
@@ -234,7 +313,8 @@ bool CaptureWindow::grabFrame() {
     QImage frame;
     if (!impl_->source->grab(frame) || frame.isNull())
         return false;
-    forgetMissingPlugin();
+    forgetLinkProblems();
+    delivered();
     const QSize size = frameSize();
     impl_->frame = size.isEmpty() ? std::move(frame) : fitInside(frame, size);
     return true;

@@ -22,12 +22,23 @@ QSize frameSize();
 // What GStreamer reported missing to show driver 0's picture, in its own words ("H.264 (Main
 // Profile) decoder"); empty once a frame has been grabbed or the driver is set anew.
 QString missingPlugin();
+// Why driver 0 delivers no frames, as GStreamer reported it ("Could not open resource for
+// reading.") or the source says it; empty once a frame has been grabbed or the driver is set
+// anew.
+QString linkProblem();
+
+// A link that failed to open, or stopped delivering, is made anew no sooner than 1, 2, 4, 8, 16
+// and then every 30 seconds after the attempt before (by the program's clock); a reconnect in
+// between takes back the link that failed, which may still come back by itself. A grabbed frame
+// starts the steps over.
+constexpr int BackoffSeconds[] = {1, 2, 4, 8, 16, 30};
 
 // The GStreamer elements without which the capture library can't start. appsink by default.
 void setRequiredElements(const QStringList& factoryNames);
 
 // A disconnect parks a live camera, stream or pipeline instead of closing it, and the next
-// connect takes it back while it still delivers frames; so reconnecting on every frozen picture
+// connect takes it back while it still delivers frames (or, failed, until the back-off allows
+// a new one); so reconnecting on every frozen picture
 // neither reopens the device nor keeps a slow one from ever starting. One link at most is
 // parked; it is closed when it stalls, fails or ends, when the driver is set anew, after the
 // grace time, or when the application quits.

@@ -133,6 +133,7 @@ public:
         frame = demo::render(clockMs() - place_->demoOriginMs.value_or(0), place_->demoFrames++);
         return true;
     }
+    bool delivering() const override { return true; }
 
 private:
     std::shared_ptr<ReplayPlace> place_;

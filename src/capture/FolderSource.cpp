@@ -8,6 +8,21 @@
 namespace capture {
 namespace {
 
+QStringList imageNameFilters() {
+    QStringList filters;
+    for (const QByteArray& suffix : QImageReader::supportedImageFormats())
+        filters << QStringLiteral("*.") + QString::fromLatin1(suffix);
+    return filters;
+}
+
+// The folder's pictures in name order.
+QStringList listImages(const QDir& folder) {
+    QStringList files =
+        folder.entryList(imageNameFilters(), QDir::Files | QDir::Readable, QDir::NoSort);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 class FolderSource final : public FrameSource {
 public:
     FolderSource(QDir folder, QStringList files)
@@ -15,9 +30,17 @@ public:
 
     bool grab(QImage& frame) override {
         ReplayPlace& place = *place_;
-        const auto next = std::upper_bound(files_.cbegin(), files_.cend(), place.lastFile);
-        if (next == files_.cend())
+        auto next = std::upper_bound(files_.cbegin(), files_.cend(), place.lastFile);
+        if (next == files_.cend()) {
+            // Out of pictures: look again, so pictures added meanwhile are taken at once.
+            files_ = listImages(folder_);
+            next = std::upper_bound(files_.cbegin(), files_.cend(), place.lastFile);
+        }
+        exhausted_ = next == files_.cend();
+        if (exhausted_) {
+            noteLinkProblem(QStringLiteral("no new picture in the folder"), ProblemSaidBy::Source);
             return false;
+        }
         // The file is taken even when it can't be read, so one bad file doesn't stop the replay.
         place.lastFile = *next;
         QImageReader reader(folder_.filePath(*next));
@@ -26,18 +49,15 @@ public:
         return !frame.isNull();
     }
 
+    // Until a grab finds no new picture.
+    bool delivering() const override { return !exhausted_; }
+
 private:
     QDir folder_;
+    bool exhausted_ = false;
     QStringList files_; // in name order
     std::shared_ptr<ReplayPlace> place_;
 };
-
-QStringList imageNameFilters() {
-    QStringList filters;
-    for (const QByteArray& suffix : QImageReader::supportedImageFormats())
-        filters << QStringLiteral("*.") + QString::fromLatin1(suffix);
-    return filters;
-}
 
 } // namespace
 
@@ -46,10 +66,7 @@ std::unique_ptr<FrameSource> openFolderSource(const QString& folder) {
     if (!dir.exists())
         return nullptr;
     // Listed afresh on every connect, so frames added meanwhile are found.
-    QStringList files =
-        dir.entryList(imageNameFilters(), QDir::Files | QDir::Readable, QDir::NoSort);
-    std::sort(files.begin(), files.end());
-    return std::make_unique<FolderSource>(dir, std::move(files));
+    return std::make_unique<FolderSource>(dir, listImages(dir));
 }
 
 } // namespace capture

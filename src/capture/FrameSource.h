@@ -21,6 +21,11 @@ public:
     virtual bool delivering() const { return false; }
     // Taken over by a new link, which reads the stream's format afresh.
     virtual void reclaim() {}
+
+    // Once it stopped delivering, it counted once towards the reconnect back-off.
+    bool failureCounted = false;
+    // The driver as it was set when this was opened; a link to a driver set since is closed.
+    quint64 driverGeneration = 0;
 };
 
 // nullptr when the source can't be reached.
@@ -32,8 +37,16 @@ std::unique_ptr<FrameSource> openUriSource(const QString& uri);
 std::unique_ptr<FrameSource> openFolderSource(const QString& folder);
 std::unique_ptr<FrameSource> openDemoSource();
 
-// Forgets what was reported missing: a frame came after all, or the driver changed.
-void forgetMissingPlugin();
+// What keeps driver 0 from delivering, as GStreamer or the source says it. GStreamer's words
+// are kept over a source's own vaguer account; a missing plugin is also kept apart for the
+// program to name. All of it is forgotten when a frame comes or the driver changes.
+enum class ProblemSaidBy { GStreamer, Source };
+void noteMissingPlugin(const QString& description);
+void noteLinkProblem(const QString& reason, ProblemSaidBy saidBy);
+void forgetLinkProblems();
+
+// How many times driver 0 has been opened anew (a pipeline built, a folder listed, ...).
+quint64 linkAttempts();
 
 // Hardware video decoders that GStreamer found usable outrank its software ones, so decoding
 // picks them when present. Done once when GStreamer starts; harmless to repeat.

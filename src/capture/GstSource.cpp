@@ -5,7 +5,6 @@
 #include "capture/RawToBgr.h"
 
 #include <QDeadlineTimer>
-#include <QMutex>
 #include <atomic>
 #include <cstring>
 #include <gst/app/gstappsink.h>
@@ -37,15 +36,6 @@ int openCount = 0;
 
 GstClockTime remaining(const QDeadlineTimer& deadline) {
     return GstClockTime(std::max<qint64>(deadline.remainingTime(), 0)) * GST_MSECOND;
-}
-
-// What GStreamer said is missing to show driver 0, for the program to pass on.
-QMutex missingLock;
-QString missingText;
-
-void noteMissing(const QString& what) {
-    const QMutexLocker lock(&missingLock);
-    missingText = what;
 }
 
 // The sink keeps only the newest frame as it comes: raw, or a camera's JPEG still compressed.
@@ -298,12 +288,19 @@ GstBusSyncReply GstSource::onMessage(GstBus*, GstMessage* message, gpointer self
     auto* source = static_cast<GstSource*>(self);
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
         source->failed_ = true;
+        GError* error = nullptr;
+        gst_message_parse_error(message, &error, nullptr);
+        if (error) {
+            noteLinkProblem(QString::fromUtf8(error->message), ProblemSaidBy::GStreamer);
+            g_error_free(error);
+        }
     } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
         source->ended_ = true;
+        noteLinkProblem(QStringLiteral("the stream ended"), ProblemSaidBy::GStreamer);
     } else if (gst_is_missing_plugin_message(message)) {
         // Named as GStreamer's own installer would name it: "H.264 (Main Profile) decoder".
         gchar* description = gst_missing_plugin_message_get_description(message);
-        noteMissing(QString::fromUtf8(description));
+        noteMissingPlugin(QString::fromUtf8(description));
         g_free(description);
     }
     return GST_BUS_DROP;
@@ -385,6 +382,8 @@ bool GstSource::grab(QImage& frame) {
     if (!sample) {
         if (replay_ && gst_app_sink_is_eos(sink_))
             ended_ = true;
+        else if (!delivering())
+            noteLinkProblem(QStringLiteral("no frames came"), ProblemSaidBy::Source);
         return false;
     }
     const bool converted = convert(sample, frame);
@@ -502,13 +501,6 @@ GstElement* firstCamera() {
 }
 
 } // namespace
-
-QString missingPlugin() {
-    const QMutexLocker lock(&missingLock);
-    return missingText;
-}
-
-void forgetMissingPlugin() { noteMissing(QString()); }
 
 quint64 pipelinesBuilt() {
     return builtCount;

@@ -52,7 +52,8 @@ class CameraStateTest : public CaptureTest {};
 
 TEST_F(CameraStateTest, AMissingDecoderIsShownUntilAFrameComesAndToldOnceOnStderr) {
     const QString video = dataPath(QStringLiteral("h264.mp4"));
-    ASSERT_TRUE(writeVideo(video, {QColor(230, 30, 30), QColor(230, 30, 30)}, QSize(64, 48),
+    // A minute long, so it still plays when the back-off below has let time pass.
+    ASSERT_TRUE(writeVideo(video, std::vector<QColor>(60, QColor(230, 30, 30)), QSize(64, 48),
                            H264Mp4));
     H264Decoders decoders;
     ASSERT_TRUE(decoders.any());
@@ -88,6 +89,7 @@ TEST_F(CameraStateTest, AMissingDecoderIsShownUntilAFrameComesAndToldOnceOnStder
     // The decoder installed: the next reconnect shows the picture and the panel its address.
     decoders.putBack();
     for (int tick = 0; tick < 10 && capture::missingPlugin().size(); ++tick) {
+        clock_.advance(2); // the reconnect back-off's steps pass
         form->scanTick();
         QTest::qWait(300);
     }

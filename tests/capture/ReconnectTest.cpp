@@ -157,6 +157,8 @@ TEST_P(StoppedLinkTest, IsMadeAnew) {
         QTest::qWaitFor([] { return capture::parkedLink() != ParkedLink::Delivering; }, 10000));
     const quint64 built = capture::pipelinesBuilt();
 
+    // Made anew once the back-off's first step, a second, has passed.
+    clock_.advance(1);
     auto fresh = freshWindow();
     ASSERT_TRUE(fresh->driverConnect(0));
     EXPECT_EQ(capture::pipelinesBuilt(), built + 1);
