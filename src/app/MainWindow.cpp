@@ -4,6 +4,7 @@
 
 #include "app/Observers.h"
 #include "capture/CaptureWindow.h"
+#include "platform/Clock.h"
 #include "platform/FormBuilding.h"
 #include "platform/FormFont.h"
 #include "setup/SetupMenu.h"
@@ -153,6 +154,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (closeCount_ == 0) {
         ++closeCount_;
         platform::guarded([&] { FormClose(this, action); });
+        // The watch ends here, and an outage with it.
+        health_.stopped(platform::clock().now().toMSecsSinceEpoch());
+        keepOutages();
     }
     if (action == TCloseAction::caNone)
         event->ignore();

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/CameraHealth.h"
 #include "platform/CanvasWidget.h"
 #include "platform/ErrorGuard.h"
 #include "platform/StatusBar.h"
@@ -97,10 +98,15 @@ public:
     void clockTick();
     void scanTick();
 
-    // The status bar's third panel: the web address, or what keeps the camera from showing a
-    // picture (a missing decoder), which also goes to stderr once (src/app/CameraState.cpp).
+    // The camera's health (src/app/CameraState.cpp). Each grab of a scan tick is noted; once a
+    // second the status bar's third panel shows the camera's source while frames arrive, "no
+    // picture since hh:mm:ss" once grabs have failed for 5 s, and what is missing when a
+    // GStreamer plugin is (also on stderr, once); outages of a minute or more are appended to
+    // outages.csv. The panel holds the web address until the first clock tick.
+    void noteGrab(bool grabbed);
     void showCameraState();
     static inline const QString WebAddress = QStringLiteral("spoorwacht");
+    static inline const QString OutagesFile = QStringLiteral("outages.csv");
 
     // The client area's persistent picture; pixel reads and writes of the detector go here.
     platform::Canvas& canvas() { return client_->canvas(); }
@@ -130,6 +136,10 @@ private:
     int closeCount_ = 0;
     // Missing pieces already told on stderr.
     QSet<QString> reportedMissing_;
+    CameraHealth health_;
+    // Ended outages whose row could not be written yet.
+    QList<Outage> unwrittenOutages_;
+    void keepOutages();
 };
 
 extern TForm1* Form1;

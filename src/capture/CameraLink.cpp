@@ -19,9 +19,12 @@ void TForm1::disconnect() {
 }
 
 void TForm1::grabframe() {
-    if (!capwnd)
+    if (!capwnd) {
+        noteGrab(false);
         return;
+    }
     // The save goes ahead after a failed grab; it then fails too and leaves the file alone.
-    capwnd->grabFrame();
+    const bool grabbed = capwnd->grabFrame();
     capwnd->saveDib(platform::realPath(QString::fromLatin1(FrameFile)));
+    noteGrab(grabbed);
 }

@@ -12,6 +12,9 @@ namespace capture {
 // video file, a folder, the demo) from their beginning and closes a parked link.
 void setDriverSource(const QString& source);
 QString driverSource();
+// Driver 0 as a person would name it: the source given (an address without its password), or
+// the name of the capture device found for it, or "first camera" before one is found.
+QString sourceName();
 
 // The size frames are delivered at; empty (the default) keeps each source's own size. A camera
 // that offers the size is asked for it; other frames are scaled to fit inside it when grabbed,

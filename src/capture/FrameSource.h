@@ -44,6 +44,11 @@ enum class ProblemSaidBy { GStreamer, Source };
 void noteMissingPlugin(const QString& description);
 void noteLinkProblem(const QString& reason, ProblemSaidBy saidBy);
 void forgetLinkProblems();
+// How many problems have been noted so far (for the tests, which wait for one).
+quint64 linkProblemsNoted();
+
+// The name of the capture device taken as driver 0 when no source was given.
+void noteFirstCameraName(const QString& name);
 
 // How many times driver 0 has been opened anew (a pipeline built, a folder listed, ...).
 quint64 linkAttempts();

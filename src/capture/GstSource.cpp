@@ -491,8 +491,12 @@ GstElement* firstCamera() {
     GstElement* element = nullptr;
     if (gst_device_monitor_start(monitor)) {
         GList* devices = gst_device_monitor_get_devices(monitor);
-        if (devices)
+        if (devices) {
             element = gst_device_create_element(GST_DEVICE(devices->data), nullptr);
+            gchar* name = gst_device_get_display_name(GST_DEVICE(devices->data));
+            noteFirstCameraName(QString::fromUtf8(name));
+            g_free(name);
+        }
         g_list_free_full(devices, gst_object_unref);
         gst_device_monitor_stop(monitor);
     }

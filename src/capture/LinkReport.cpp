@@ -4,6 +4,7 @@
 #include "capture/FrameSource.h"
 
 #include <QMutex>
+#include <QRegularExpression>
 
 namespace capture {
 namespace {
@@ -12,6 +13,8 @@ QMutex lock;
 QString missing;
 QString problem;
 bool problemSaidByGStreamer = false;
+QString firstCamera;
+quint64 noted = 0;
 
 } // namespace
 
@@ -20,10 +23,12 @@ void noteMissingPlugin(const QString& description) {
     missing = description;
     problem = QStringLiteral("GStreamer has no %1").arg(description);
     problemSaidByGStreamer = true;
+    ++noted;
 }
 
 void noteLinkProblem(const QString& reason, ProblemSaidBy saidBy) {
     const QMutexLocker locked(&lock);
+    ++noted;
     // What GStreamer said is kept over our own, vaguer account of the same failure.
     if (saidBy == ProblemSaidBy::Source && problemSaidByGStreamer)
         return;
@@ -31,11 +36,34 @@ void noteLinkProblem(const QString& reason, ProblemSaidBy saidBy) {
     problemSaidByGStreamer = saidBy == ProblemSaidBy::GStreamer;
 }
 
+void noteFirstCameraName(const QString& name) {
+    const QMutexLocker locked(&lock);
+    firstCamera = name;
+}
+
+QString sourceName() {
+    const QString source = driverSource();
+    if (source.isEmpty()) {
+        const QMutexLocker locked(&lock);
+        return firstCamera.isEmpty() ? QStringLiteral("first camera") : firstCamera;
+    }
+    // A camera's address may hold its password, also inside a pipeline description; it is shown
+    // and written down without it.
+    static const QRegularExpression password(QStringLiteral(R"((\w+://[^\s/:@]*):[^\s/@]*@)"));
+    QString shown = source;
+    return shown.replace(password, QStringLiteral("\\1@"));
+}
+
 void forgetLinkProblems() {
     const QMutexLocker locked(&lock);
     missing.clear();
     problem.clear();
     problemSaidByGStreamer = false;
+}
+
+quint64 linkProblemsNoted() {
+    const QMutexLocker locked(&lock);
+    return noted;
 }
 
 QString missingPlugin() {

@@ -86,7 +86,7 @@ TEST_F(CameraStateTest, AMissingDecoderIsShownUntilAFrameComesAndToldOnceOnStder
     EXPECT_TRUE(lines[0].contains(QStringLiteral("gstreamer1.0-libav")));
     EXPECT_TRUE(boxes_.boxes.empty());
 
-    // The decoder installed: the next reconnect shows the picture and the panel its address.
+    // The decoder installed: the next reconnect shows the picture and the panel the source.
     decoders.putBack();
     for (int tick = 0; tick < 10 && capture::missingPlugin().size(); ++tick) {
         clock_.advance(2); // the reconnect back-off's steps pass
@@ -94,7 +94,7 @@ TEST_F(CameraStateTest, AMissingDecoderIsShownUntilAFrameComesAndToldOnceOnStder
         QTest::qWait(300);
     }
     form->clockTick();
-    EXPECT_EQ(form->StatusBar1->panelText(2), TForm1::WebAddress);
+    EXPECT_EQ(form->StatusBar1->panelText(2), video);
     EXPECT_TRUE(boxes_.boxes.empty());
 }
 

@@ -26,7 +26,8 @@ TEST_F(CameraEndTest, AReconnectAfterTheEndStartsThePipelineAfresh) {
     EXPECT_GE(grabs, 1);
     EXPECT_LE(grabs, 3);
 
-    // As the detector does on a frozen picture.
+    // As the detector does on a frozen picture, a tick later: the first step of the back-off.
+    clock_.advance(1);
     window->driverDisconnect();
     EXPECT_EQ(capture::parkedLink(), capture::ParkedLink::None);
     window = capture::CaptureWindow::create(QStringLiteral("trein"));

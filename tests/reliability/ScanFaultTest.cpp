@@ -126,8 +126,10 @@ public:
         AppTest::TearDown();
     }
 
-    // One scan tick. When it measured, block 1's reference now holds the frame file's picture.
+    // One scan tick, a second after the last as the timer runs. When it measured, block 1's
+    // reference now holds the frame file's picture.
     void tick() {
+        clock_.advance(1);
         form->Edit4->setText(QStringLiteral("-"));
         form->scanTick();
         if (form->Edit4->text() != QLatin1String("-"))
@@ -207,8 +209,9 @@ TEST_P(ScanFaultTest, RunsOnAndMeasuresTheNextGoodFrame) {
     EXPECT_TRUE(form->Timer1->isActive());
     EXPECT_TRUE(form->Timer2->isActive());
     EXPECT_TRUE(form->CheckBox3->isChecked());
+    clock_.set(QDateTime(QDate(2026, 6, 15), QTime(12, 30, 0)));
     form->clockTick();
-    EXPECT_EQ(form->StatusBar1->panelText(0), QStringLiteral("15-06-2026  12:00:00"));
+    EXPECT_EQ(form->StatusBar1->panelText(0), QStringLiteral("15-06-2026  12:30:00"));
     // Failed saves leave nothing behind.
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("tijden.txt"), QStringLiteral("train.bmp")}));

@@ -1,0 +1,201 @@
+// The camera's health in the status bar's third panel, and outages of a minute or more kept in
+// outages.csv; never a box.
+#include "app/CameraHealth.h"
+#include "capture/CaptureWindow.h"
+#include "support/AppTest.h"
+#include "support/CsvRows.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr qint64 S = 1000;
+
+// Grabs that fail from second 10 on, and what the panel and the record make of them.
+TEST(CameraHealthTest, NoPictureFromFiveSecondsOfFailedGrabs) {
+    CameraHealth health;
+    for (qint64 second = 0; second < 10; ++second)
+        health.grabbed(true, second * S, "cam", "");
+    for (qint64 second = 10; second < 15; ++second) {
+        health.grabbed(false, second * S, "cam", "no frames came");
+        EXPECT_FALSE(health.noPictureSince(second * S)) << second;
+    }
+    health.grabbed(false, 15 * S, "cam", "");
+    EXPECT_EQ(health.noPictureSince(15 * S), 10 * S);
+    EXPECT_EQ(health.reason(), "no frames came") << "an attempt that says nothing keeps the last";
+    health.grabbed(true, 16 * S, "cam", "");
+    EXPECT_FALSE(health.noPictureSince(16 * S));
+    EXPECT_TRUE(health.takeEndedOutages().isEmpty()) << "six seconds are no outage to keep";
+}
+
+TEST(CameraHealthTest, OutagesOfAMinuteOrMoreAreKept) {
+    struct Case {
+        const char* name;
+        qint64 failFrom, endAt;
+        bool endsByFrame; // else grabs stop (scan unticked, the window closing)
+        bool kept;
+    } const cases[] = {
+        {"FiftyNineSeconds", 10, 69, true, false},
+        {"SixtySeconds", 10, 70, true, true},
+        {"EndedByUntickingScan", 10, 100, false, true},
+        {"ShortAndStopped", 10, 20, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CameraHealth health;
+        for (qint64 second = c.failFrom; second < c.endAt; ++second)
+            health.grabbed(false, second * S, "rtsp://cam", second == 12 ? "Could not connect" : "");
+        if (c.endsByFrame)
+            health.grabbed(true, c.endAt * S, "rtsp://cam", "");
+        else
+            health.stopped(c.endAt * S);
+        const QList<Outage> outages = health.takeEndedOutages();
+        ASSERT_EQ(outages.size(), c.kept ? 1 : 0);
+        if (c.kept) {
+            EXPECT_EQ(outages[0].startMs, c.failFrom * S);
+            EXPECT_EQ(outages[0].endMs, c.endAt * S);
+            EXPECT_EQ(outages[0].source, "rtsp://cam");
+            EXPECT_EQ(outages[0].reason, "Could not connect");
+        }
+        EXPECT_TRUE(health.takeEndedOutages().isEmpty()) << "taken once";
+        EXPECT_FALSE(health.noPictureSince(c.endAt * S));
+    }
+}
+
+// A camera's password never shows: not in the panel, not in the record.
+TEST(CameraHealthTest, TheSourceIsNamedWithoutItsPassword) {
+    struct Case {
+        const char* source;
+        const char* shown;
+    } const cases[] = {
+        {"rtsp://watcher:s3cret@192.0.2.7:554/stream1", "rtsp://watcher@192.0.2.7:554/stream1"},
+        {"http://admin:pa%40ss@cam.local/video.mjpg", "http://admin@cam.local/video.mjpg"},
+        {"gst:rtspsrc location=rtsp://u:p@10.0.0.2/x ! rtph264depay ! avdec_h264",
+         "gst:rtspsrc location=rtsp://u@10.0.0.2/x ! rtph264depay ! avdec_h264"},
+        {"rtsp://192.0.2.7/stream1", "rtsp://192.0.2.7/stream1"},
+        {"/dev/video0", "/dev/video0"},
+        {"demo", "demo"},
+    };
+    for (const Case& c : cases) {
+        capture::setDriverSource(QString::fromUtf8(c.source));
+        EXPECT_EQ(capture::sourceName(), QString::fromUtf8(c.shown)) << c.source;
+    }
+    capture::setDriverSource(QString());
+}
+
+class CameraHealthWindowTest : public testsupport::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        writeTimetable("13:00\n");
+        folder_ = dataPath(QStringLiteral("frames"));
+        ASSERT_TRUE(QDir().mkpath(folder_));
+        addPicture();
+        capture::setDriverSource(folder_);
+        form_ = createForm();
+        form_->CheckBox3->setChecked(true);
+    }
+    void TearDown() override {
+        form_.reset();
+        capture::setDriverSource(QString());
+        AppTest::TearDown();
+    }
+
+    // A camera that delivers again: one more picture in the replay folder.
+    void addPicture() {
+        const QString name = QStringLiteral("%1/%2.png").arg(folder_).arg(++pictures_, 4, 10, QChar(u'0'));
+        ASSERT_TRUE(testsupport::solidPicture(16, 16, testsupport::bgr(pictures_ * 20, 0, 0)).save(name));
+    }
+    // A second of the program: a scan tick, then the clock's tick.
+    void second() {
+        clock_.advance(1);
+        form_->scanTick();
+        form_->clockTick();
+    }
+    QString panel() const { return form_->StatusBar1->panelText(2); }
+    testsupport::CsvRows outages() const {
+        return testsupport::readCsv(readFile(TForm1::OutagesFile));
+    }
+
+    QString folder_;
+    int pictures_ = 0;
+    std::unique_ptr<TForm1> form_;
+};
+
+// The folder's one picture at 12:00:01, then nothing: from 12:00:02 on grabs fail, five seconds
+// later the panel says so, and when a picture comes again after a minute and more it shows the
+// source again and the outage is in the record.
+TEST_F(CameraHealthWindowTest, ThePanelShowsTheSourceNoPictureSinceAndTheRecordTheOutage) {
+    form_->clockTick();
+    EXPECT_EQ(panel(), folder_);
+    second();
+    EXPECT_EQ(panel(), folder_);
+    for (int s = 2; s <= 6; ++s) {
+        second();
+        EXPECT_EQ(panel(), folder_) << "12:00:0" << s;
+    }
+    second();
+    EXPECT_EQ(panel(), "no picture since 12:00:02");
+    EXPECT_FALSE(QFile::exists(dataPath(TForm1::OutagesFile)));
+
+    for (int s = 8; s <= 80; ++s)
+        second();
+    EXPECT_EQ(panel(), "no picture since 12:00:02");
+    addPicture();
+    second(); // 12:01:21
+    EXPECT_EQ(panel(), folder_);
+
+    const testsupport::CsvRows record = outages();
+    ASSERT_EQ(record.error, "");
+    ASSERT_EQ(record.rows.size(), 2);
+    EXPECT_EQ(record.rows[0], (QStringList{"start", "end", "source", "reason"}));
+    EXPECT_EQ(record.rows[1], (QStringList{"2026-06-15 12:00:02", "2026-06-15 12:01:21", folder_,
+                                           "no new picture in the folder"}));
+    EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+// Unticking "scan" or closing the window ends an outage there; a short one is not kept.
+TEST_F(CameraHealthWindowTest, UntickingScanOrClosingEndsAnOutage) {
+    for (int s = 1; s <= 65; ++s)
+        second();
+    form_->CheckBox3->setChecked(false);
+    form_->clockTick();
+    EXPECT_EQ(panel(), folder_) << "nothing is grabbed, nothing is claimed";
+    ASSERT_EQ(outages().rows.size(), 2);
+    EXPECT_EQ(outages().rows[1].mid(0, 2),
+              (QStringList{"2026-06-15 12:00:02", "2026-06-15 12:01:05"}));
+
+    form_->CheckBox3->setChecked(true);
+    for (int s = 0; s < 70; ++s)
+        second();
+    form_->close();
+    ASSERT_EQ(outages().rows.size(), 3);
+    EXPECT_EQ(outages().rows[2].mid(0, 2),
+              (QStringList{"2026-06-15 12:01:06", "2026-06-15 12:02:15"}));
+    EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+// A folder where outages.csv belongs: no box, the middle panel says why, the row waits, and is
+// written on the first tick after the folder has gone.
+TEST_F(CameraHealthWindowTest, AnOutageThatCannotBeWrittenWaitsAndSaysWhy) {
+    ASSERT_TRUE(QDir().mkpath(dataPath(TForm1::OutagesFile)));
+    const QString version = form_->StatusBar1->panelText(1);
+    for (int s = 1; s <= 70; ++s)
+        second();
+    addPicture();
+    second();
+    EXPECT_TRUE(form_->StatusBar1->panelText(1).startsWith("outages: "))
+        << form_->StatusBar1->panelText(1).toStdString();
+    EXPECT_EQ(form_->StatusBar1->notice(2), "");
+    EXPECT_TRUE(boxes_.boxes.empty());
+
+    ASSERT_TRUE(QDir(dataPath(TForm1::OutagesFile)).removeRecursively());
+    form_->clockTick();
+    EXPECT_EQ(form_->StatusBar1->panelText(1), version);
+    ASSERT_EQ(outages().rows.size(), 2);
+    EXPECT_EQ(outages().rows[1][0], "2026-06-15 12:00:02");
+}
+
+} // namespace
