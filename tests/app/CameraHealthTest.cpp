@@ -64,17 +64,18 @@ TEST(CameraHealthTest, OutagesOfAMinuteOrMoreAreKept) {
     }
 }
 
-// A camera's password never shows: not in the panel, not in the record.
+// A camera's password never shows: not in the panel, not in the record. Nothing connects here:
+// the addresses are names only.
 TEST(CameraHealthTest, TheSourceIsNamedWithoutItsPassword) {
     struct Case {
         const char* source;
         const char* shown;
     } const cases[] = {
-        {"rtsp://watcher:s3cret@192.0.2.7:554/stream1", "rtsp://watcher@192.0.2.7:554/stream1"},
+        {"rtsp://watcher:s3cret@127.0.0.1:554/stream1", "rtsp://watcher@127.0.0.1:554/stream1"},
         {"http://admin:pa%40ss@cam.local/video.mjpg", "http://admin@cam.local/video.mjpg"},
-        {"gst:rtspsrc location=rtsp://u:p@10.0.0.2/x ! rtph264depay ! avdec_h264",
-         "gst:rtspsrc location=rtsp://u@10.0.0.2/x ! rtph264depay ! avdec_h264"},
-        {"rtsp://192.0.2.7/stream1", "rtsp://192.0.2.7/stream1"},
+        {"gst:rtspsrc location=rtsp://u:p@127.0.0.1/x ! rtph264depay ! avdec_h264",
+         "gst:rtspsrc location=rtsp://u@127.0.0.1/x ! rtph264depay ! avdec_h264"},
+        {"rtsp://127.0.0.1/stream1", "rtsp://127.0.0.1/stream1"},
         {"/dev/video0", "/dev/video0"},
         {"demo", "demo"},
     };

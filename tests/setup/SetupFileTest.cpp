@@ -248,7 +248,7 @@ TEST_P(SourceRoundTripTest, WhatIsSavedIsReadBackAndNothingIsLeftBeside) {
 INSTANTIATE_TEST_SUITE_P(Sources, SourceRoundTripTest,
                          ::testing::Values(QString(), "/dev/video2",
                                            "gst:videotestsrc ! video/x-raw,width=320,height=240",
-                                           R"(rtsp://user:p;a=ss@192.0.2.7/cam?x="1")",
+                                           R"(rtsp://user:p;a=ss@127.0.0.1/cam?x="1")",
                                            " spaces around ", R"(C:\back\slash)",
                                            QStringLiteral("/media/\u00E9\u00E9n camera")),
                          [](const auto& info) { return "Source" + std::to_string(info.index); });
