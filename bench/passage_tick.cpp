@@ -2,6 +2,7 @@
 // bitmap save, painting, the block-2 measure, the log line, the row in passages.csv and the
 // picture, whose JPEG was encoded on a worker thread since block 2 was armed. Beside it, what
 // taking the arming frame from the frame file instead of the grab would cost the arming tick.
+#include "BenchMain.h"
 #include "MemoryCamera.h"
 #include "app/Unit1.h"
 #include "capture/CaptureWindow.h"
@@ -18,11 +19,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -147,57 +145,22 @@ BENCHMARK(load_frame_file)
     ->MinTime(0.3)
     ->Repetitions(Repetitions);
 
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    MedianReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
-                !run.error_occurred)
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians; // milliseconds
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // --summary=FILE: where to write the figures bench/run prints.
-    std::string summary;
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--summary=", 10) == 0)
-            summary = argv[i] + 10;
-        else
-            args.push_back(argv[i]);
-    }
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 2;
-
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    QApplication::setApplicationName(QStringLiteral("spoorwacht"));
-
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    setup().form.reset();
-    setup().camera.reset();
-
-    if (!summary.empty()) {
-        const auto tickMs = reporter.medians.find("passage_tick");
-        const auto loadMs = reporter.medians.find("load_frame_file");
-        if (tickMs == reporter.medians.end() || loadMs == reporter.medians.end()) {
-            std::fprintf(stderr, "bench_passage_tick: a benchmark failed or did not run\n");
-            return 1;
-        }
-        std::ofstream out(summary);
-        out << "passage_tick_ms 1920x1080 " << tickMs->second << "\n"
-            << "frame_file_load_ms 1920x1080 " << loadMs->second << "\n";
-    }
-    return 0;
+    return bench::runBenchmarks(
+        argc, argv,
+        [] {
+            setup().form.reset();
+            setup().camera.reset();
+        },
+        [](const bench::Medians& m, std::ostream& out) {
+            const auto tickMs = m.find("passage_tick");
+            const auto loadMs = m.find("load_frame_file");
+            if (tickMs == m.end() || loadMs == m.end())
+                return false;
+            out << "passage_tick_ms 1920x1080 " << tickMs->second << "\n"
+                << "frame_file_load_ms 1920x1080 " << loadMs->second << "\n";
+            return true;
+        });
 }

@@ -2,6 +2,7 @@
 // decisions, the window's repaint) at two frame sizes, and the floor it is held against:
 // copying the saved frame's bytes four times with memcpy. Run with repetitions and random
 // interleaving, so both figures of a ratio come from the same stretch of time.
+#include "BenchMain.h"
 #include "MemoryCamera.h"
 #include "app/Unit1.h"
 #include "capture/CaptureWindow.h"
@@ -14,10 +15,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -151,61 +150,20 @@ BENCHMARK(memcpy_floor)
     ->MinTime(0.3)
     ->Repetitions(Repetitions);
 
-// Shows every run as usual and keeps the medians for the summary.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    MedianReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
-                !run.error_occurred)
-                medians[run.run_name.function_name + "/" + run.run_name.args] =
-                    run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians; // milliseconds
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // --summary=FILE: where to write the figures bench/run prints.
-    std::string summary;
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--summary=", 10) == 0)
-            summary = argv[i] + 10;
-        else
-            args.push_back(argv[i]);
-    }
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 2;
-
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    QApplication::setApplicationName(QStringLiteral("spoorwacht"));
-
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    setup().form.reset();
-
-    if (!summary.empty()) {
-        const auto& m = reporter.medians;
-        const auto small = m.find("scan_cycle/320/240");
-        const auto large = m.find("scan_cycle/1920/1080");
-        const auto floor = m.find("memcpy_floor/1920/1080");
-        if (small == m.end() || large == m.end() || floor == m.end()) {
-            std::fprintf(stderr, "bench_scan_cycle: a benchmark failed or did not run\n");
-            return 1;
-        }
-        std::ofstream out(summary);
-        out << "scan_cycle_ms 320x240 " << small->second << "\n"
-            << "scan_cycle_ms 1920x1080 " << large->second << "\n"
-            << "scan_cycle_vs_floor 1920x1080 " << large->second / floor->second << "\n";
-    }
-    return 0;
+    return bench::runBenchmarks(
+        argc, argv, [] { setup().form.reset(); },
+        [](const bench::Medians& m, std::ostream& out) {
+            const auto small = m.find("scan_cycle/320/240");
+            const auto large = m.find("scan_cycle/1920/1080");
+            const auto floor = m.find("memcpy_floor/1920/1080");
+            if (small == m.end() || large == m.end() || floor == m.end())
+                return false;
+            out << "scan_cycle_ms 320x240 " << small->second << "\n"
+                << "scan_cycle_ms 1920x1080 " << large->second << "\n"
+                << "scan_cycle_vs_floor 1920x1080 " << large->second / floor->second << "\n";
+            return true;
+        });
 }
