@@ -2,11 +2,9 @@
 
 #include <utility>
 
-void CameraHealth::grabbed(bool ok, qint64 nowMs, const QString& source, const QString& problem) {
-    if (ok) {
-        end(nowMs);
-        return;
-    }
+void CameraHealth::delivered(qint64 nowMs) { end(nowMs); }
+
+void CameraHealth::failed(qint64 nowMs, const QString& source, const QString& problem) {
     if (!failingSince_) {
         failingSince_ = nowMs;
         source_ = source;

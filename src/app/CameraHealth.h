@@ -19,9 +19,10 @@ public:
     // Outages this long or longer are kept.
     static constexpr qint64 KeptFromMs = 60000;
 
-    // A scan tick's grab: whether it gave a frame; source and problem as the capture library
-    // names them at that moment.
-    void grabbed(bool ok, qint64 nowMs, const QString& source, const QString& problem);
+    // A scan tick's grab gave a frame: an outage ends here.
+    void delivered(qint64 nowMs);
+    // A scan tick's grab gave none; source and problem as the capture library names them then.
+    void failed(qint64 nowMs, const QString& source, const QString& problem);
     // Grabs stop (scan unticked, the window closing): an outage ends here.
     void stopped(qint64 nowMs);
 

@@ -26,8 +26,11 @@ QString fileTime(qint64 ms) {
 } // namespace
 
 void TForm1::noteGrab(bool grabbed) {
-    health_.grabbed(grabbed, nowMs(), capture::sourceName(),
-                    grabbed ? QString() : capture::linkProblem());
+    // The source is named only for a failure: a working tick asks nothing more.
+    if (grabbed)
+        health_.delivered(nowMs());
+    else
+        health_.failed(nowMs(), capture::sourceName(), capture::linkProblem());
 }
 
 void TForm1::showCameraState() {

@@ -17,15 +17,15 @@ constexpr qint64 S = 1000;
 TEST(CameraHealthTest, NoPictureFromFiveSecondsOfFailedGrabs) {
     CameraHealth health;
     for (qint64 second = 0; second < 10; ++second)
-        health.grabbed(true, second * S, "cam", "");
+        health.delivered(second * S);
     for (qint64 second = 10; second < 15; ++second) {
-        health.grabbed(false, second * S, "cam", "no frames came");
+        health.failed(second * S, "cam", "no frames came");
         EXPECT_FALSE(health.noPictureSince(second * S)) << second;
     }
-    health.grabbed(false, 15 * S, "cam", "");
+    health.failed(15 * S, "cam", "");
     EXPECT_EQ(health.noPictureSince(15 * S), 10 * S);
     EXPECT_EQ(health.reason(), "no frames came") << "an attempt that says nothing keeps the last";
-    health.grabbed(true, 16 * S, "cam", "");
+    health.delivered(16 * S);
     EXPECT_FALSE(health.noPictureSince(16 * S));
     EXPECT_TRUE(health.takeEndedOutages().isEmpty()) << "six seconds are no outage to keep";
 }
@@ -46,9 +46,9 @@ TEST(CameraHealthTest, OutagesOfAMinuteOrMoreAreKept) {
         SCOPED_TRACE(c.name);
         CameraHealth health;
         for (qint64 second = c.failFrom; second < c.endAt; ++second)
-            health.grabbed(false, second * S, "rtsp://cam", second == 12 ? "Could not connect" : "");
+            health.failed(second * S, "rtsp://cam", second == 12 ? "Could not connect" : "");
         if (c.endsByFrame)
-            health.grabbed(true, c.endAt * S, "rtsp://cam", "");
+            health.delivered(c.endAt * S);
         else
             health.stopped(c.endAt * S);
         const QList<Outage> outages = health.takeEndedOutages();
