@@ -14,7 +14,6 @@
 #include "detect/DetectionState.h"
 #include "platform/Boxes.h"
 #include "platform/Paths.h"
-#include "settingsdialog/Unit2.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -100,8 +99,8 @@ int main(int argc, char** argv) {
         std::_Exit(3);
     });
 
-    auto* form1 = new TForm1();
-    Form2 = new TForm2();
+    const ProgramForms forms;
+    TForm1* form1 = &forms.main();
     FirstPaint firstPaint(form1);
     if (options.quitAfterPaint)
         app.installEventFilter(&firstPaint);
@@ -139,8 +138,5 @@ int main(int argc, char** argv) {
                              "%llu pipelines built\n",
                      seen.ticks, seen.lowest, seen.highest, seen.armed,
                      static_cast<unsigned long long>(capture::pipelinesBuilt() - builtBefore));
-    delete Form2;
-    Form2 = nullptr;
-    delete form1;
     return status;
 }

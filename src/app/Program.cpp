@@ -1,8 +1,10 @@
 #include "app/Program.h"
 
+#include "app/Unit1.h"
 #include "capture/CaptureWindow.h"
 #include "platform/Paths.h"
 #include "record/DayFolders.h"
+#include "settingsdialog/Unit2.h"
 #include "setup/SetupMenu.h"
 
 #include <QApplication>
@@ -17,4 +19,12 @@ bool prepareProgram(const CommandLine& line) {
     capture::setFrameSize(line.size);
     record::setKeepDays(line.keepDays);
     return platform::ensureDataDir();
+}
+
+ProgramForms::ProgramForms() : main_(new TForm1()) { Form2 = new TForm2(); }
+
+ProgramForms::~ProgramForms() {
+    delete Form2;
+    Form2 = nullptr;
+    delete main_;
 }

@@ -2,7 +2,6 @@
 #include "app/Program.h"
 #include "app/Unit1.h"
 #include "platform/Paths.h"
-#include "settingsdialog/Unit2.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -29,12 +28,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "spoorwacht: cannot create the data directory %s\n",
                      qPrintable(platform::dataDir()));
 
-    auto* form1 = new TForm1(); // sets Form1 before its creation handler runs
-    Form2 = new TForm2();       // hidden, never shown
-    form1->show();
-    const int status = QApplication::exec();
-    delete Form2;
-    Form2 = nullptr;
-    delete form1;
-    return status;
+    const ProgramForms forms;
+    forms.main().show();
+    return QApplication::exec();
 }

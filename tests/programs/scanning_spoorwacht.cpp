@@ -8,7 +8,6 @@
 #include "app/Unit1.h"
 #include "platform/Boxes.h"
 #include "platform/Paths.h"
-#include "settingsdialog/Unit2.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -41,17 +40,12 @@ int main(int argc, char** argv) {
         std::_Exit(3);
     });
 
-    auto* form1 = new TForm1();
-    Form2 = new TForm2();
-    form1->show();
-    form1->Timer2->setInterval(tickMs);
-    form1->CheckBox3->click();
+    const ProgramForms forms;
+    TForm1& form1 = forms.main();
+    form1.show();
+    form1.Timer2->setInterval(tickMs);
+    form1.CheckBox3->click();
     std::puts("scanning");
     std::fflush(stdout);
-
-    const int status = QApplication::exec();
-    delete Form2;
-    Form2 = nullptr;
-    delete form1;
-    return status;
+    return QApplication::exec();
 }
