@@ -1,0 +1,35 @@
+#pragma once
+// Reads passages.csv as written by this version or an earlier one, for looking back. Tolerant:
+// a damaged row is left out and counted, the rest is read. Never writes.
+#include "record/PassageRow.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <vector>
+
+namespace record {
+
+struct RecordContents {
+    std::vector<PassageRow> rows;  // the rows that could be read, in file order
+    int skipped = 0;               // damaged rows left out
+    std::vector<int> skippedLines; // the line each of the first few damaged rows starts on
+    bool found = false;            // the file was there
+    QString error; // why it could not be read; empty when it could (or was not there)
+};
+
+// How many line numbers of damaged rows are kept.
+inline constexpr int SkippedLinesKept = 10;
+
+// Reads CSV as RFC 4180 writes it (UTF-8, with or without a byte-order mark; CR LF, LF or CR
+// line ends; quoted fields). The header names the columns, in any order; unknown names are
+// ignored. Under a header that is the first 7, 9 or 12 columns of the record's own order, rows
+// of any of those widths are read by that order (a newer version adds rows after an older
+// header, and an older one after a newer); under any other header a row must have as many
+// fields as the header. A file without a header row is read by the record's own order. Damaged
+// rows (another number of fields, a quote left open at the end, a date or time that can't be
+// read) are skipped and counted; blank lines are passed over.
+RecordContents parseRecord(QByteArrayView csv);
+// The file at `path`, read as above; a file that is not there is no error.
+RecordContents readRecord(const QString& path);
+
+} // namespace record
