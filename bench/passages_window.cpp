@@ -1,0 +1,185 @@
+// view → passages on a year of the record: 365 days of 100 trains (36 500 rows of every
+// column), the newest day's pictures on disk as the camera saves them. Opening is reading the
+// file, indexing it by day, building the window and painting it once, the visible rows'
+// thumbnails included. Beside it, the memory the open window holds.
+#include "BenchMain.h"
+#include "passages/PassagesModel.h"
+#include "passages/PassagesWindow.h"
+#include "platform/CsvAppender.h"
+#include "record/PassageRow.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int Days = 365;
+constexpr int TrainsPerDay = 100;
+
+// A figure of /proc/self/status in kB: VmRSS (resident now) or VmHWM (the peak).
+long statusKb(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+struct Year {
+    QTemporaryDir dir;
+    QTemporaryDir empty;
+    bool made = false;
+    double memoryMb = -1, peakMb = -1;
+};
+
+Year& year() {
+    static Year y;
+    return y;
+}
+
+QByteArray cameraPicture() {
+    QImage picture(1920, 1080, QImage::Format_RGB888);
+    QRandomGenerator noise(7);
+    for (int y = 0; y < picture.height(); ++y) {
+        uchar* row = picture.scanLine(y);
+        for (int x = 0; x < picture.width(); ++x)
+            for (int c = 0; c < 3; ++c)
+                row[3 * x + c] = uchar(60 + (x + 2 * y + 40 * c) % 120 + noise.bounded(16));
+    }
+    QPainter(&picture).fillRect(300, 400, 1200, 300, QColor(235, 200, 40));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG", 85);
+    return jpeg;
+}
+
+void makeYear() {
+    Year& y = year();
+    if (y.made)
+        return;
+    y.made = true;
+    QRandomGenerator random(365);
+    const QDate last(2026, 6, 15);
+    const QByteArray jpeg = cameraPicture();
+    QByteArray csv = "\xEF\xBB\xBF" + platform::csvRecord(record::columnNames()) + "\r\n";
+    for (int d = Days - 1; d >= 0; --d) {
+        const QDate date = last.addDays(-d);
+        for (int i = 0; i < TrainsPerDay; ++i) {
+            record::PassageRow row;
+            row.date = date;
+            row.planned = QTime(5, 0).addSecs(i * 11 * 60);
+            row.train = QStringLiteral("Trein van %1 IC %2 Utrecht")
+                            .arg(row.planned.toString(u"HH:mm"))
+                            .arg(3500 + i);
+            const int kind = int(random.bounded(20));
+            if (kind == 0) {
+                row.kind = record::RowKind::NotSeen;
+            } else {
+                row.kind = kind == 1 ? record::RowKind::Extra : record::RowKind::Matched;
+                row.delayMin = int(random.bounded(11)) - 2;
+                row.time = row.planned.addSecs(*row.delayMin * 60 + int(random.bounded(60)));
+                row.picture =
+                    QStringLiteral("passages/%1/%2.jpg")
+                        .arg(date.toString(u"yyyy-MM-dd"), row.time.toString(u"HH-mm-ss"));
+                row.direction = i % 2 ? record::Direction::OneToTwo : record::Direction::TwoToOne;
+                row.seenS = 5 + random.bounded(10);
+                row.speedKmh = 60 + random.bounded(80);
+                row.lengthM = 80 + random.bounded(160);
+                if (row.kind == record::RowKind::Extra) {
+                    row.planned = QTime();
+                    row.delayMin.reset();
+                }
+                if (d == 0) {
+                    const QString path = QDir(y.dir.path()).filePath(row.picture);
+                    QDir().mkpath(QFileInfo(path).path());
+                    QFile file(path);
+                    if (file.open(QIODevice::WriteOnly))
+                        file.write(jpeg);
+                }
+            }
+            csv += platform::csvRecord(record::rowFields(row)) + "\r\n";
+        }
+    }
+    QFile file(QDir(y.dir.path()).filePath(QStringLiteral("passages.csv")));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(csv);
+}
+
+std::unique_ptr<passages::PassagesWindow> open(const QString& dir) {
+    auto window = std::make_unique<passages::PassagesWindow>(dir);
+    window->show();
+    window->repaint();
+    return window;
+}
+
+bool holdsAYear(const passages::PassagesWindow& window) {
+    return window.dayPicker()->count() == Days && window.model()->rowCount() == TrainsPerDay &&
+           window.model()->thumbnailsRead() > 0;
+}
+
+// First, in a process that has built one empty window already (Qt's own first costs): what
+// the window of a year adds to the resident memory, and to the peak.
+void passages_window_memory(benchmark::State& state) {
+    makeYear();
+    Year& y = year();
+    open(y.empty.path()).reset();
+    for (auto _ : state) {
+        const long rss = statusKb("VmRSS"), peak = statusKb("VmHWM");
+        const auto window = open(y.dir.path());
+        y.memoryMb = double(statusKb("VmRSS") - rss) / 1024.0;
+        y.peakMb = double(statusKb("VmHWM") - peak) / 1024.0;
+        if (!holdsAYear(*window))
+            state.SkipWithError("the window does not hold the year");
+    }
+    state.counters["rss_mb"] = y.memoryMb;
+    state.counters["peak_mb"] = y.peakMb;
+}
+
+void passages_window_open(benchmark::State& state) {
+    makeYear();
+    bool whole = true;
+    for (auto _ : state) {
+        auto window = open(year().dir.path());
+        state.PauseTiming();
+        whole = whole && holdsAYear(*window);
+        window.reset();
+        state.ResumeTiming();
+    }
+    if (!whole)
+        state.SkipWithError("the window does not hold the year");
+}
+
+BENCHMARK(passages_window_memory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(passages_window_open)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5)
+    ->Repetitions(9);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return bench::runBenchmarks(
+        argc, argv, [] {},
+        [](const bench::Medians& m, std::ostream& out) {
+            const auto openMs = m.find("passages_window_open");
+            if (openMs == m.end() || year().memoryMb < 0)
+                return false;
+            out << "passages_window_open_ms 365_days " << openMs->second << "\n"
+                << "passages_window_memory_mb 365_days " << year().memoryMb << " peak "
+                << year().peakMb << "\n";
+            return true;
+        });
+}

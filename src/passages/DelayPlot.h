@@ -1,0 +1,31 @@
+#pragma once
+// The day's delays against the planned times: a point per train on a timetable line (late
+// above the line, early below), a grey cross on the line for each train not seen. The window
+// puts the day's summary beside it as the plot's text.
+#include "record/PassageRow.h"
+
+#include <QWidget>
+#include <vector>
+
+namespace passages {
+
+class DelayPlot : public QWidget {
+    Q_OBJECT
+public:
+    explicit DelayPlot(QWidget* parent = nullptr);
+
+    void setRows(const std::vector<record::PassageRow>* rows);
+    // The delays shown from -range to +range minutes: at least 5, else the largest delay.
+    int range() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const std::vector<record::PassageRow>* rows_ = nullptr;
+};
+
+} // namespace passages

@@ -1,0 +1,51 @@
+#include "passages/PassageDays.h"
+
+#include <algorithm>
+
+namespace passages {
+namespace {
+
+bool earlier(const record::PassageRow& a, const record::PassageRow& b) {
+    return timeInDay(a) < timeInDay(b);
+}
+
+} // namespace
+
+QTime timeInDay(const record::PassageRow& row) {
+    return row.time.isValid() ? row.time : row.planned.isValid() ? row.planned : QTime(0, 0);
+}
+
+void PassageDays::addAll(std::vector<record::PassageRow> rows) {
+    for (record::PassageRow& row : rows)
+        days_[row.date].push_back(std::move(row));
+    count_ += qsizetype(rows.size());
+    // A train not seen is written a window after its time; the rest come in order.
+    for (auto& [date, list] : days_)
+        if (!std::is_sorted(list.begin(), list.end(), earlier))
+            std::stable_sort(list.begin(), list.end(), earlier);
+}
+
+int PassageDays::add(record::PassageRow row) {
+    std::vector<record::PassageRow>& list = days_[row.date];
+    const auto at = std::upper_bound(list.begin(), list.end(), row, earlier);
+    const int position = int(at - list.begin());
+    list.insert(at, std::move(row));
+    ++count_;
+    return position;
+}
+
+std::vector<QDate> PassageDays::days() const {
+    std::vector<QDate> dates;
+    dates.reserve(days_.size());
+    for (const auto& entry : days_)
+        dates.push_back(entry.first);
+    return dates;
+}
+
+const std::vector<record::PassageRow>& PassageDays::day(QDate day) const {
+    static const std::vector<record::PassageRow> none;
+    const auto found = days_.find(day);
+    return found == days_.end() ? none : found->second;
+}
+
+} // namespace passages

@@ -1,0 +1,35 @@
+#pragma once
+// The record's rows by day, each day in the order of the clock: a passage at its time, a train
+// not seen at its planned time.
+#include "record/PassageRow.h"
+
+#include <QDate>
+#include <map>
+#include <vector>
+
+namespace passages {
+
+// Where a row stands in its day.
+QTime timeInDay(const record::PassageRow& row);
+
+class PassageDays {
+public:
+    // Rows in any order, all at once.
+    void addAll(std::vector<record::PassageRow> rows);
+    // One more row; returns its position in its day.
+    int add(record::PassageRow row);
+
+    // The days that have rows, oldest first.
+    std::vector<QDate> days() const;
+    bool hasDay(QDate day) const { return days_.count(day) != 0; }
+    // The day's rows; empty for a day without.
+    const std::vector<record::PassageRow>& day(QDate day) const;
+    QDate newest() const { return days_.empty() ? QDate() : days_.rbegin()->first; }
+    qsizetype rowCount() const { return count_; }
+
+private:
+    std::map<QDate, std::vector<record::PassageRow>> days_;
+    qsizetype count_ = 0;
+};
+
+} // namespace passages
