@@ -12,11 +12,13 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <benchmark/benchmark.h>
 #include <fstream>
 #include <memory>
@@ -120,6 +122,11 @@ void makeYear() {
 std::unique_ptr<passages::PassagesWindow> open(const QString& dir) {
     auto window = std::make_unique<passages::PassagesWindow>(dir);
     window->show();
+    // Painted as on a screen: once the window is exposed, at once.
+    QElapsedTimer waited;
+    waited.start();
+    while (!window->windowHandle()->isExposed() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     window->repaint();
     return window;
 }

@@ -15,10 +15,14 @@ QTime timeInDay(const record::PassageRow& row) {
     return row.time.isValid() ? row.time : row.planned.isValid() ? row.planned : QTime(0, 0);
 }
 
-void PassageDays::addAll(std::vector<record::PassageRow> rows) {
-    for (record::PassageRow& row : rows)
-        days_[row.date].push_back(std::move(row));
-    count_ += qsizetype(rows.size());
+void PassageDays::collect(record::PassageRow&& row) {
+    if (collecting_ == days_.end() || collecting_->first != row.date)
+        collecting_ = days_.try_emplace(row.date).first;
+    collecting_->second.push_back(std::move(row));
+    ++count_;
+}
+
+void PassageDays::sort() {
     // A train not seen is written a window after its time; the rest come in order.
     for (auto& [date, list] : days_)
         if (!std::is_sorted(list.begin(), list.end(), earlier))

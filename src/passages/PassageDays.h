@@ -14,8 +14,9 @@ QTime timeInDay(const record::PassageRow& row);
 
 class PassageDays {
 public:
-    // Rows in any order, all at once.
-    void addAll(std::vector<record::PassageRow> rows);
+    // Rows as the file gives them: collected first, then put in order once by sort().
+    void collect(record::PassageRow&& row);
+    void sort();
     // One more row; returns its position in its day.
     int add(record::PassageRow row);
 
@@ -28,7 +29,10 @@ public:
     qsizetype rowCount() const { return count_; }
 
 private:
-    std::map<QDate, std::vector<record::PassageRow>> days_;
+    using Days = std::map<QDate, std::vector<record::PassageRow>>;
+    Days days_;
+    // The day the last row collected went to: the file's rows come a day at a time.
+    Days::iterator collecting_ = days_.end();
     qsizetype count_ = 0;
 };
 

@@ -106,13 +106,14 @@ PassagesWindow::PassagesWindow(QString dataDir, QWidget* parent)
 
 void PassagesWindow::read() {
     record::RecordContents contents =
-        record::readRecord(QDir(dataDir_).filePath(QLatin1String(record::RecordFile)));
+        record::readRecord(QDir(dataDir_).filePath(QLatin1String(record::RecordFile)),
+                           [this](record::PassageRow&& row) { days_.collect(std::move(row)); });
+    days_.sort();
     found_ = contents.found;
     readError_ = contents.error;
     skipped_ = contents.skipped;
     skippedLines_ = std::move(contents.skippedLines);
-    rowsRead_ = int(contents.rows.size());
-    days_.addAll(std::move(contents.rows));
+    rowsRead_ = int(days_.rowCount());
     fillDayPicker();
     showDay(days_.newest());
     showStatus();

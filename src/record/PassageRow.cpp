@@ -56,6 +56,30 @@ std::optional<double> numberFrom(QByteArrayView text) {
     return value;
 }
 
+// The kind and the direction from their UTF-8 bytes, without making a string of them.
+RowKind kindFrom(QByteArrayView text) {
+    if (text == "matched")
+        return RowKind::Matched;
+    if (text == "extra")
+        return RowKind::Extra;
+    if (text == "not seen")
+        return RowKind::NotSeen;
+    return RowKind::Unknown;
+}
+
+Direction directionFrom(QByteArrayView text) {
+    if (text.size() < 3 || text.size() > 5)
+        return Direction::Unknown;
+    const QByteArrayView arrow = text.sliced(1, text.size() - 2);
+    if (arrow != "\xE2\x86\x92" && arrow != ">" && arrow != "->")
+        return Direction::Unknown;
+    if (text.front() == '1' && text.back() == '2')
+        return Direction::OneToTwo;
+    if (text.front() == '2' && text.back() == '1')
+        return Direction::TwoToOne;
+    return Direction::Unknown;
+}
+
 QString numberText(const std::optional<double>& value) {
     if (!value)
         return {};
@@ -120,7 +144,7 @@ std::optional<PassageRow> rowFromValues(const ColumnValues& v) {
     row.date = dateFrom(v[DateColumn]);
     if (!row.date.isValid())
         return std::nullopt;
-    row.kind = kindFromText(QString::fromUtf8(v[KindColumn]));
+    row.kind = kindFrom(v[KindColumn]);
     row.time = timeFrom(v[TimeColumn], true);
     if (!row.time.isValid() && !(row.kind == RowKind::NotSeen && v[TimeColumn].isEmpty()))
         return std::nullopt;
@@ -129,7 +153,7 @@ std::optional<PassageRow> rowFromValues(const ColumnValues& v) {
     row.delayMin = intFrom(v[DelayColumn]);
     row.block2S = numberFrom(v[Block2Column]);
     row.picture = QString::fromUtf8(v[PictureColumn]);
-    row.direction = directionFromText(QString::fromUtf8(v[DirectionColumn]));
+    row.direction = directionFrom(v[DirectionColumn]);
     row.seenS = numberFrom(v[SeenColumn]);
     row.speedKmh = numberFrom(v[SpeedColumn]);
     row.lengthM = numberFrom(v[LengthColumn]);

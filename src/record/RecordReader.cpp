@@ -1,9 +1,10 @@
 #include "record/RecordReader.h"
 
 #include <QFile>
-#include <QSet>
 #include <algorithm>
 #include <list>
+#include <string_view>
+#include <unordered_map>
 
 namespace record {
 namespace {
@@ -106,9 +107,69 @@ private:
     std::list<QByteArray> unescaped_;
 };
 
+bool knownWidth(qsizetype width) {
+    return std::find(KnownWidths.begin(), KnownWidths.end(), width) != KnownWidths.end();
+}
+
+// Where a row's fields go: by the header's names, or by the record's own order.
+class Layout {
+public:
+    // No header: the record's own order.
+    Layout() = default;
+    explicit Layout(const std::vector<QByteArrayView>& header) {
+        const QStringList names = columnNames();
+        for (QByteArrayView field : header) {
+            const int column = int(names.indexOf(QString::fromUtf8(field).trimmed()));
+            const bool twice = column >= 0 && std::find(columnOf_.begin(), columnOf_.end(),
+                                                        column) != columnOf_.end();
+            columnOf_.push_back(twice ? -1 : column);
+        }
+        // The first 7, 9 or 12 columns in their order: a header of some version of the record.
+        recordOrder_ = knownWidth(qsizetype(columnOf_.size()));
+        for (size_t i = 0; i < columnOf_.size() && recordOrder_; ++i)
+            recordOrder_ = columnOf_[i] == int(i);
+    }
+
+    // The row's values by column; false when the row has a number of fields this layout
+    // can't read.
+    bool read(const std::vector<QByteArrayView>& fields, ColumnValues& values) const {
+        values.fill(QByteArrayView());
+        if (recordOrder_ && knownWidth(qsizetype(fields.size()))) {
+            std::copy(fields.begin(), fields.end(), values.begin());
+            return true;
+        }
+        if (recordOrder_ || fields.size() != columnOf_.size())
+            return false;
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (columnOf_[i] >= 0)
+                values[size_t(columnOf_[i])] = fields[i];
+        return true;
+    }
+
+private:
+    std::vector<int> columnOf_; // by field; -1 for a name the record does not know
+    bool recordOrder_ = true;
+};
+
+void skip(RecordContents& contents, int line) {
+    ++contents.skipped;
+    if (contents.skippedLines.size() < size_t(SkippedLinesKept))
+        contents.skippedLines.push_back(line);
+}
+
 } // namespace
 
 RecordContents parseRecord(QByteArrayView csv) {
+    RecordContents contents;
+    // A row takes some 120 bytes of the file.
+    contents.rows.reserve(size_t(csv.size() / 100));
+    RecordContents counts =
+        parseRecord(csv, [&](PassageRow&& row) { contents.rows.push_back(std::move(row)); });
+    counts.rows = std::move(contents.rows);
+    return counts;
+}
+
+RecordContents parseRecord(QByteArrayView csv, const RowSink& sink) {
     RecordContents contents;
     contents.found = true;
     if (csv.startsWith("\xEF\xBB\xBF"))
@@ -117,96 +178,69 @@ RecordContents parseRecord(QByteArrayView csv) {
     CsvScanner scanner(csv);
     std::vector<QByteArrayView> fields;
     fields.reserve(ColumnCount);
-    bool blank = false;
-
-    const auto skip = [&](int line) {
-        ++contents.skipped;
-        if (contents.skippedLines.size() < size_t(SkippedLinesKept))
-            contents.skippedLines.push_back(line);
+    bool blank = false, closed = true;
+    const auto nextRecord = [&] {
+        while (!scanner.atEnd()) {
+            closed = scanner.next(fields, blank);
+            if (!blank)
+                return true;
+        }
+        return false;
     };
 
-    // The header: the first record, when it names a column "date".
-    const QStringList names = columnNames();
-    std::vector<int> columnOf; // by field position; -1 for a name the record does not know
-    bool recordOrder = true;   // rows of 7, 9 or 12 fields are read by the record's own order
-    bool haveFirst = false, firstClosed = true;
-    while (!scanner.atEnd()) {
-        firstClosed = scanner.next(fields, blank);
-        if (!blank) {
-            haveFirst = true;
-            break;
-        }
-    }
-    const bool isHeader =
-        haveFirst && firstClosed &&
-        std::any_of(fields.begin(), fields.end(), [](QByteArrayView f) { return f == "date"; });
-    if (isHeader) {
-        for (QByteArrayView field : fields) {
-            const int column = int(names.indexOf(QString::fromUtf8(field).trimmed()));
-            const bool taken = column >= 0 && std::find(columnOf.begin(), columnOf.end(), column) !=
-                                                  columnOf.end();
-            columnOf.push_back(taken ? -1 : column);
-        }
-        recordOrder = std::find(KnownWidths.begin(), KnownWidths.end(), int(columnOf.size())) !=
-                          KnownWidths.end() &&
-                      std::equal(columnOf.begin(), columnOf.end(), names.begin(),
-                                 [&](int column, const QString& name) {
-                                     return column >= 0 && names[column] == name;
-                                 });
+    // The first record is the header when it names a column "date", else the first row.
+    bool pending = nextRecord();
+    Layout layout;
+    if (pending && closed &&
+        std::any_of(fields.begin(), fields.end(), [](QByteArrayView f) { return f == "date"; })) {
+        layout = Layout(fields);
+        pending = false;
     }
 
-    // Labels repeat from day to day: one copy of each.
-    QSet<QString> labels;
+    // Labels repeat from day to day: one copy of each, found by its bytes in the file.
+    std::unordered_map<std::string_view, QString> labels;
+    const auto inFile = [&](QByteArrayView field) {
+        return std::greater_equal<const char*>()(field.data(), csv.data()) &&
+               std::less_equal<const char*>()(field.data() + field.size(), csv.data() + csv.size());
+    };
     ColumnValues values;
-    bool pending = haveFirst && !isHeader, closed = firstClosed;
-    for (;;) {
-        if (!pending) {
-            if (scanner.atEnd())
-                break;
-            closed = scanner.next(fields, blank);
-            if (blank)
-                continue;
-        }
+    while (pending || nextRecord()) {
         pending = false;
         const int line = scanner.startLine();
-        const int width = int(fields.size());
-        const bool knownWidth =
-            std::find(KnownWidths.begin(), KnownWidths.end(), width) != KnownWidths.end();
-        values.fill(QByteArrayView());
-        if (!closed) {
-            skip(line);
+        if (!closed || !layout.read(fields, values)) {
+            skip(contents, line);
             continue;
         }
-        if (isHeader && !(recordOrder && knownWidth)) {
-            if (width != int(columnOf.size())) {
-                skip(line);
-                continue;
-            }
-            for (int i = 0; i < width; ++i)
-                if (columnOf[size_t(i)] >= 0)
-                    values[size_t(columnOf[size_t(i)])] = fields[size_t(i)];
-        } else {
-            if (!knownWidth) {
-                skip(line);
-                continue;
-            }
-            std::copy(fields.begin(), fields.end(), values.begin());
-        }
+        const QByteArrayView train = values[TrainColumn];
+        const bool shared = inFile(train);
+        if (shared)
+            values[TrainColumn] = {};
         std::optional<PassageRow> row = rowFromValues(values);
         if (!row) {
-            skip(line);
+            skip(contents, line);
             continue;
         }
-        if (const auto same = labels.constFind(row->train); same != labels.constEnd())
-            row->train = *same;
-        else
-            labels.insert(row->train);
-        contents.rows.push_back(std::move(*row));
+        if (shared) {
+            const std::string_view key(train.data(), size_t(train.size()));
+            auto same = labels.find(key);
+            if (same == labels.end())
+                same = labels.emplace(key, QString::fromUtf8(train)).first;
+            row->train = same->second;
+        }
+        sink(std::move(*row));
     }
     return contents;
 }
 
 RecordContents readRecord(const QString& path) {
+    RecordContents contents;
+    RecordContents counts =
+        readRecord(path, [&](PassageRow&& row) { contents.rows.push_back(std::move(row)); });
+    counts.rows = std::move(contents.rows);
+    return counts;
+}
+
+RecordContents readRecord(const QString& path, const RowSink& sink) {
     QFile file(path);
     if (!file.exists())
         return {};
@@ -223,7 +257,7 @@ RecordContents readRecord(const QString& path) {
         contents.error = file.errorString();
         return contents;
     }
-    return parseRecord(bytes);
+    return parseRecord(bytes, sink);
 }
 
 } // namespace record

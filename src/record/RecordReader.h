@@ -5,6 +5,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace record {
@@ -31,5 +32,10 @@ inline constexpr int SkippedLinesKept = 10;
 RecordContents parseRecord(QByteArrayView csv);
 // The file at `path`, read as above; a file that is not there is no error.
 RecordContents readRecord(const QString& path);
+
+// The same, handing each row to `sink` as it is read instead of keeping them all in `rows`.
+using RowSink = std::function<void(PassageRow&&)>;
+RecordContents parseRecord(QByteArrayView csv, const RowSink& sink);
+RecordContents readRecord(const QString& path, const RowSink& sink);
 
 } // namespace record

@@ -67,6 +67,13 @@ TrainMatcher::minutesOfDay(int first, int last) const {
 }
 
 void TrainMatcher::noteTime(qint64 at) {
+    if (watchingNow_ && at > *latest_ + MaxSilenceSeconds) {
+        // Nothing was watched while the program was not told the time.
+        watched_.back().second = *latest_;
+        if (watched_.back().first >= *latest_)
+            watched_.pop_back();
+        watched_.emplace_back(at, Open);
+    }
     if (!latest_ || at > *latest_)
         latest_ = at;
     if (!decidedUpTo_)
@@ -146,7 +153,8 @@ std::vector<NotSeen> TrainMatcher::tick(const QDateTime& when) {
     std::vector<NotSeen> notSeen;
     if (now <= *decidedUpTo_)
         return notSeen;
-    // A clock that leapt forward by days: only the last two can have been watched through.
+    // A clock that leapt forward by days: nothing before the leap counts as watched, so only
+    // the last two days need looking at.
     const qint64 from = std::max(*decidedUpTo_, now - 2 * DaySeconds);
     const qint64 span = qint64(window_ + 1) * 60;
     // Windows closing in (from, now]: planned minutes in [firstMinute, lastMinute].

@@ -51,6 +51,9 @@ class TrainMatcher {
 public:
     static constexpr int DefaultWindowMinutes = 10;
     static constexpr int MaxWindowMinutes = 12 * 60 - 1;
+    // Longer than this between two things told (ticks, passages, watching) while watching, and
+    // the time in between counts as not watched: the computer slept, or the clock leapt.
+    static constexpr int MaxSilenceSeconds = 60;
 
     // A passage matches a line when its minute lies within `windowMinutes` of the planned
     // minute, either way (clamped to 0 .. MaxWindowMinutes). Lines whose time is invalid are
@@ -61,7 +64,8 @@ public:
     int windowMinutes() const { return window_; }
 
     // From `at` on, the program is watching with a working camera (true) or not (scan unticked,
-    // a camera outage, false). Telling the same state twice changes nothing.
+    // a camera outage, false). Telling the same state twice changes nothing. While watching,
+    // tick at least every MaxSilenceSeconds.
     void watching(const QDateTime& at, bool on);
     // A passage at `at` going `direction`: the free line, agreeing in direction, whose planned
     // minute is nearest (fewest minutes of delay either way; then fewest seconds from the

@@ -284,37 +284,59 @@ INSTANTIATE_TEST_SUITE_P(
                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Ticks every 30 seconds after `from` up to `to`; the trains not seen they report.
+std::vector<record::NotSeen> tickUntil(TrainMatcher& matcher, const char* from, const char* to,
+                                       int step = 30) {
+    std::vector<record::NotSeen> reported;
+    for (QDateTime now = at(from).addSecs(step); now <= at(to); now = now.addSecs(step))
+        for (const record::NotSeen& train : matcher.tick(now))
+            reported.push_back(train);
+    return reported;
+}
+
 TEST(TrainMatcherTest, ATakenLineIsNeverNotSeen) {
     TrainMatcher matcher(lines({"12:00", "12:30"}));
     matcher.watching(at("2026-06-15 11:00:00"), true);
+    tickUntil(matcher, "2026-06-15 11:00:00", "2026-06-15 12:09:00");
     EXPECT_EQ(matcher.passage(at("2026-06-15 12:09:00")).delayMin, 9);
-    EXPECT_TRUE(matcher.tick(at("2026-06-15 12:20:00")).empty());
-    const auto later = matcher.tick(at("2026-06-15 12:45:00"));
-    ASSERT_EQ(later.size(), 1u);
-    EXPECT_EQ(later[0].planned, QTime(12, 30));
+    const auto reported = tickUntil(matcher, "2026-06-15 12:09:00", "2026-06-15 12:45:00");
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].planned, QTime(12, 30));
 }
 
 TEST(TrainMatcherTest, EachLineIsDecidedOnceAndInPlannedOrder) {
-    TrainMatcher matcher(lines({"12:10", "12:00", "12:05"}));
+    TrainMatcher matcher(lines({"12:10", "12:00", "12:05", "12:00"}));
     matcher.watching(at("2026-06-15 11:00:00"), true);
-    // Ticks that come late (the program was busy) still report each line once, in order.
-    const auto reported = matcher.tick(at("2026-06-15 12:40:00"));
-    ASSERT_EQ(reported.size(), 3u);
-    EXPECT_EQ(reported[0].planned, QTime(12, 0));
-    EXPECT_EQ(reported[1].planned, QTime(12, 5));
-    EXPECT_EQ(reported[2].planned, QTime(12, 10));
-    EXPECT_TRUE(matcher.tick(at("2026-06-15 12:41:00")).empty());
+    const auto reported = tickUntil(matcher, "2026-06-15 11:00:00", "2026-06-15 12:40:00", 50);
+    ASSERT_EQ(reported.size(), 4u);
+    EXPECT_EQ(reported[0].line, 2);
+    EXPECT_EQ(reported[1].line, 4);
+    EXPECT_EQ(reported[2].planned, QTime(12, 5));
+    EXPECT_EQ(reported[3].planned, QTime(12, 10));
     // A clock set back and running forward again decides nothing twice.
     EXPECT_TRUE(matcher.tick(at("2026-06-15 11:30:00")).empty());
-    EXPECT_TRUE(matcher.tick(at("2026-06-15 12:40:00")).empty());
+    EXPECT_TRUE(tickUntil(matcher, "2026-06-15 11:30:00", "2026-06-15 12:40:00").empty());
     // Nor can a passage take a line that was decided.
     EXPECT_EQ(matcher.passage(at("2026-06-15 12:10:00")).kind, RowKind::Extra);
+}
+
+// The computer asleep, or the clock set forward: the time it skipped was not watched.
+TEST(TrainMatcherTest, ASilenceIsNoWatching) {
+    TrainMatcher matcher(lines({"12:00", "12:30", "13:00"}));
+    matcher.watching(at("2026-06-15 11:00:00"), true);
+    tickUntil(matcher, "2026-06-15 11:00:00", "2026-06-15 11:55:00");
+    // Asleep from 11:55 to 12:25.
+    EXPECT_TRUE(matcher.tick(at("2026-06-15 12:25:00")).empty());
+    // 12:30's window began before the program woke; 13:00's was watched through.
+    const auto reported = tickUntil(matcher, "2026-06-15 12:25:00", "2026-06-15 13:30:00", 60);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].planned, QTime(13, 0));
 }
 
 TEST(TrainMatcherTest, AcrossMidnightTheLineBelongsToItsOwnDay) {
     TrainMatcher matcher(lines({"23:58", "00:05"}));
     matcher.watching(at("2026-06-15 23:00:00"), true);
-    const auto reported = matcher.tick(at("2026-06-16 00:30:00"));
+    const auto reported = tickUntil(matcher, "2026-06-15 23:00:00", "2026-06-16 00:30:00");
     ASSERT_EQ(reported.size(), 2u);
     EXPECT_EQ(reported[0].date, QDate(2026, 6, 15));
     EXPECT_EQ(reported[0].planned, QTime(23, 58));
