@@ -61,8 +61,10 @@ void DelayPlot::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QFontMetrics metrics = fontMetrics();
     const int labelWidth = metrics.horizontalAdvance(QStringLiteral("-000 min "));
-    const QRect plot =
-        rect().adjusted(labelWidth, metrics.height() / 2 + 4, -12, -(metrics.height() + 8));
+    // Room for the hour labels, centred on their lines, at both ends.
+    const int halfHour = metrics.horizontalAdvance(QStringLiteral("24:00")) / 2 + 4;
+    const QRect plot = rect().adjusted(std::max(labelWidth, halfHour), metrics.height() / 2 + 4,
+                                       -halfHour, -(metrics.height() + 8));
     if (plot.width() <= 0 || plot.height() <= 0)
         return;
     const int span = range();
