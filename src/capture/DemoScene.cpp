@@ -6,13 +6,7 @@
 #include <cmath>
 
 namespace capture::demo {
-namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
-// A cheap, well-mixed hash: the same pixel always gets the same texture.
 quint32 mix(quint32 x) {
     x ^= x >> 16;
     x *= 0x7feb352dU;
@@ -22,6 +16,8 @@ quint32 mix(quint32 x) {
     return x;
 }
 
+namespace {
+
 // Static texture of the landscape, -amount..amount.
 int texture(int x, int y, int amount) {
     return int(mix(quint32(y * Width + x) * 2654435761U) % quint32(2 * amount + 1)) - amount;
@@ -30,6 +26,8 @@ int texture(int x, int y, int amount) {
 Rgb shade(Rgb c, int d) {
     return {c.r + d, c.g + d, c.b + d};
 }
+
+} // namespace
 
 int hillTop(int x) {
     return 84 + int(std::lround(6 * std::sin(x * 0.045) + 3 * std::sin(x * 0.13 + 1.0)));
@@ -57,6 +55,8 @@ Rgb landscape(int x, int y, int hill) {
     }
     return shade({94, 148 - (y - 163) / 6, 58}, texture(x, y, 6)); // meadow
 }
+
+namespace {
 
 // The train's colour at column u from its rear (0..TrainLength-1) and row y, or false where
 // the rounded roof corners leave the landscape showing.

@@ -39,4 +39,15 @@ int trainFront(qint64 sceneMs);
 // The scene at sceneMs, with the sensor noise of frame number frame.
 QImage render(qint64 sceneMs, quint32 frame);
 
+// The pieces of the scene that the demo's other conditions share.
+struct Rgb {
+    int r, g, b;
+};
+// A cheap, well-mixed hash: the same input always gets the same bits.
+quint32 mix(quint32 x);
+// The top row of the hills at column x.
+int hillTop(int x);
+// The empty landscape at (x, y), whose hills begin at row hill; no noise.
+Rgb landscape(int x, int y, int hill);
+
 } // namespace capture::demo

@@ -195,4 +195,33 @@ void RawToBgr::convert(const GstVideoFrame& f, QImage& picture) const {
     }
 }
 
+void RawToBgr::convertRect(const GstVideoFrame& f, const QRect& rect, uint8_t* bgr) const {
+    // Subsampled chroma covers pairs of pixels: the part converted starts and ends on a pair.
+    const int width = GST_VIDEO_FRAME_WIDTH(&f), height = GST_VIDEO_FRAME_HEIGHT(&f);
+    const int left = rect.left() & ~1, top = rect.top() & ~1;
+    const int right = std::min(width, (rect.right() + 2) & ~1);
+    const int bottom = std::min(height, (rect.bottom() + 2) & ~1);
+    // A view of the frame that starts at (left, top): the same planes, moved on.
+    GstVideoFrame view = f;
+    view.info.width = right - left;
+    view.info.height = bottom - top;
+    const GstVideoFormatInfo* info = f.info.finfo;
+    for (guint p = 0; p < GST_VIDEO_FORMAT_INFO_N_PLANES(info); ++p)
+        for (guint c = 0; c < GST_VIDEO_FORMAT_INFO_N_COMPONENTS(info); ++c) {
+            if (GST_VIDEO_FORMAT_INFO_PLANE(info, c) != p)
+                continue;
+            const ptrdiff_t offset =
+                ptrdiff_t(GST_VIDEO_FORMAT_INFO_SCALE_HEIGHT(info, c, top)) * stride(f, int(p)) +
+                ptrdiff_t(GST_VIDEO_FORMAT_INFO_SCALE_WIDTH(info, c, left)) *
+                    GST_VIDEO_FORMAT_INFO_PSTRIDE(info, c);
+            view.data[p] = static_cast<uint8_t*>(f.data[p]) + offset;
+            break;
+        }
+    QImage part(view.info.width, view.info.height, QImage::Format_BGR888);
+    convert(view, part);
+    for (int y = 0; y < rect.height(); ++y)
+        std::copy_n(part.constScanLine(rect.top() - top + y) + 3 * (rect.left() - left),
+                    3 * rect.width(), bgr + 3 * ptrdiff_t(y) * rect.width());
+}
+
 } // namespace capture

@@ -3,6 +3,7 @@
 // one library for every raw format a camera sends, vector code on every processor it knows,
 // and the same bytes from its vector and its portable code.
 #include <QImage>
+#include <QRect>
 #include <gst/video/video.h>
 #include <optional>
 
@@ -24,6 +25,10 @@ public:
     // frame: mapped with the stream's info. picture: 24-bit, blue first, the frame's size; only
     // the pixels of each row are written, never the padding after them.
     void convert(const GstVideoFrame& frame, QImage& picture) const;
+    // Only the pixels inside rect (which lies inside the frame), into bgr: rows of rect's
+    // width, three bytes a pixel. The same bytes convert() gives there, but where the chroma
+    // of a subsampled format is interpolated across rect's edges.
+    void convertRect(const GstVideoFrame& frame, const QRect& rect, uint8_t* bgr) const;
 
 private:
     RawToBgr(GstVideoFormat format, const YuvConstants* matrix)

@@ -1,0 +1,126 @@
+#pragma once
+// A few pixels of every frame, as the frames arrive: the two blocks with a margin around them
+// and a sparse set of points over the picture, for a detector that watches between the
+// once-a-second grabs. Only those pixels are converted or decoded, never the whole frame (but
+// for the one picture a detector asks for).
+//
+// The tap is off (and costs nothing) until a layout is set. Sources offer frames from their own
+// threads; samples are queued, and samplesReady() is emitted on the application's thread.
+#include <QImage>
+#include <QMutex>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QVector>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+
+namespace capture {
+
+// Where to look, in the picture's coordinates as it is painted (after --size).
+struct TapLayout {
+    // Read pixel by pixel.
+    std::array<QRect, 2> regions;
+    // Each read as the mean of the 3 x 3 pixels around it.
+    QVector<QPoint> points;
+
+    bool empty() const { return regions[0].isEmpty() && regions[1].isEmpty() && points.isEmpty(); }
+    bool operator==(const TapLayout&) const = default;
+};
+
+struct TapPixel {
+    uint8_t r = 0, g = 0, b = 0;
+    // False where the layout reaches beyond the picture.
+    bool inside = false;
+};
+
+struct TapSample {
+    // When the frame came, in milliseconds of a clock that only goes forward.
+    qint64 ms = 0;
+    // The frame's place among those the source offered since it was opened.
+    quint64 number = 0;
+    // Row by row, each region's pixels; then one pixel for each point.
+    std::array<QVector<TapPixel>, 2> regions;
+    QVector<TapPixel> points;
+    // The whole frame as it is painted, when a picture was asked for.
+    QImage picture;
+};
+
+// Fills bgr (rows of rect's width, three bytes a pixel, blue first) with the source's pixels
+// inside rect, which lies inside the source's frame. False when it can't.
+using ReadRect = std::function<bool(const QRect& rect, uint8_t* bgr)>;
+
+// The samples of a frame of frameSize whose pixels readRect gives, as painted into box (empty:
+// at its own size). False when a read failed.
+bool extract(const TapLayout& layout, QSize frameSize, QSize box, const ReadRect& readRect,
+             TapSample& sample);
+// The same for a frame in memory.
+bool extractFromImage(const TapLayout& layout, const QImage& frame, QSize box, TapSample& sample);
+
+// Where a painted pixel comes from in a frame of frameSize fitted into box: the source rect
+// that is averaged for it; empty where the painted picture is black (the bars beside a fitted
+// frame); nothing (invalid rect with inside false) outside the picture.
+struct SourceOf {
+    QRect rect;
+    bool inside = false;
+};
+SourceOf sourceOf(QPoint painted, QSize frameSize, QSize box);
+
+class BlockTap : public QObject {
+    Q_OBJECT
+public:
+    // Most samples a second: a camera's raw and decoded frames cost almost nothing to read;
+    // a JPEG frame must be decoded down to the lowest row wanted.
+    static constexpr int MostPerSecond = 30;
+    static constexpr int MostJpegPerSecond = 10;
+    // Samples not taken by then are dropped, oldest first.
+    static constexpr int MostQueued = 256;
+
+    // An empty layout switches the tap off.
+    void setLayout(const TapLayout& layout);
+    TapLayout layout() const;
+    bool active() const;
+    // The next sample also carries the whole picture.
+    void askForPicture();
+
+    // For sources, on any thread. Whether a frame arriving now is wanted: keeps to the rates
+    // above. jpeg: the frame must be decoded to be read.
+    bool wants(qint64 ms, bool jpeg);
+    // Whether the next sample should carry the picture.
+    bool pictureWanted() const;
+    void offer(TapSample sample);
+
+    // On the application's thread: the samples since the last call, oldest first.
+    QVector<TapSample> take();
+
+    // A source with no thread of its own (the demo) is asked for its samples every 40 ms while
+    // the tap is on; pull() asks at once.
+    void setPuller(std::function<void()> pull);
+    void pull();
+
+signals:
+    void samplesReady();
+    // The layout changed (or the tap went on or off).
+    void layoutChanged();
+
+private:
+    mutable QMutex mutex_;
+    TapLayout layout_;
+    bool picture_ = false;
+    qint64 nextDueMs_ = 0;
+    qint64 nextJpegDueMs_ = 0;
+    std::deque<TapSample> queue_;
+    std::function<void()> puller_;
+    class QTimer* pullTimer_ = nullptr;
+};
+
+// The tap, living on the application's thread.
+BlockTap& blockTap();
+
+// Milliseconds of the monotonic clock the tap's samples are stamped with.
+qint64 monotonicMs();
+
+} // namespace capture
