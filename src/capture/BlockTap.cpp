@@ -91,8 +91,9 @@ bool readPainted(const QRect& painted, QSize frameSize, QSize box, const ReadRec
 
 } // namespace
 
-bool extract(const TapLayout& layout, QSize frameSize, QSize box, const ReadRect& readRect,
+bool extract(const TapLayout& layout, QSize frameSize, const ReadRect& readRect,
              TapSample& sample) {
+    const QSize box = layout.box;
     std::vector<uint8_t> scratch;
     for (size_t i = 0; i < layout.regions.size(); ++i) {
         sample.regions[i].clear();
@@ -127,8 +128,7 @@ bool extract(const TapLayout& layout, QSize frameSize, QSize box, const ReadRect
     return true;
 }
 
-bool extractFromImage(const TapLayout& layout, const QImage& frame, QSize box,
-                      TapSample& sample) {
+bool extractFromImage(const TapLayout& layout, const QImage& frame, TapSample& sample) {
     if (frame.isNull())
         return false;
     const QImage bgr =
@@ -139,7 +139,22 @@ bool extractFromImage(const TapLayout& layout, const QImage& frame, QSize box,
                         out + 3 * size_t(y) * rect.width());
         return true;
     };
-    return extract(layout, bgr.size(), box, read, sample);
+    return extract(layout, bgr.size(), read, sample);
+}
+
+QVector<QRect> sourceRects(const TapLayout& layout, QSize frameSize) {
+    QVector<QRect> rects;
+    const auto add = [&](const QRect& painted) {
+        const QRect bounds = footprintOf(painted, frameSize, layout.box).bounds;
+        if (bounds.isValid())
+            rects << bounds;
+    };
+    for (const QRect& region : layout.regions)
+        if (!region.isEmpty())
+            add(region);
+    for (const QPoint& p : layout.points)
+        add(QRect(p - QPoint(1, 1), QSize(3, 3)));
+    return rects;
 }
 
 // ---- The tap ----
@@ -151,7 +166,7 @@ void BlockTap::setLayout(const TapLayout& layout) {
             return;
         layout_ = layout;
         queue_.clear();
-        nextDueMs_ = nextJpegDueMs_ = 0;
+        nextDueUs_ = nextJpegDueUs_ = 0;
     }
     if (pullTimer_) {
         if (layout.empty())
@@ -189,21 +204,25 @@ bool BlockTap::wants(qint64 ms, bool jpeg) {
     // A frame that asked for the picture is always taken.
     if (picture_)
         return true;
-    const auto due = [ms](qint64& next, int perSecond) {
-        const qint64 period = 1000 / perSecond;
-        if (ms < next)
+    // In microseconds, so that 30 a second is 30 and not 30.3; a frame a little early (a
+    // camera's clock, whole milliseconds) is on time.
+    constexpr qint64 SlackUs = 3000;
+    const qint64 us = ms * 1000;
+    const auto due = [us](qint64& next, int perSecond) {
+        const qint64 period = 1000000 / perSecond;
+        if (us + SlackUs < next)
             return false;
         // Steps of the period, not from this frame, so a camera's rate that is no multiple of
         // it still gives the full rate; after a pause, from now.
-        next = ms >= next + period ? ms + period : next + period;
+        next = us >= next + period ? us + period : next + period;
         return true;
     };
-    if (jpeg && ms < nextJpegDueMs_)
+    if (jpeg && us + SlackUs < nextJpegDueUs_)
         return false;
-    if (!due(nextDueMs_, MostPerSecond))
+    if (!due(nextDueUs_, MostPerSecond))
         return false;
     if (jpeg)
-        due(nextJpegDueMs_, MostJpegPerSecond);
+        due(nextJpegDueUs_, MostJpegPerSecond);
     return true;
 }
 
@@ -235,11 +254,32 @@ QVector<TapSample> BlockTap::take() {
     return taken;
 }
 
-void BlockTap::setPuller(std::function<void()> pull) {
+void BlockTap::offerImage(const QImage& frame, qint64 ms) {
+    if (frame.isNull() || !wants(ms, false))
+        return;
+    const TapLayout l = layout();
+    TapSample sample;
+    sample.ms = ms;
+    sample.number = ++images_;
+    if (!extractFromImage(l, frame, sample))
+        return;
+    if (pictureWanted())
+        sample.picture = l.box.isEmpty() ? frame.convertToFormat(QImage::Format_BGR888)
+                                         : fitInside(frame, l.box);
+    offer(std::move(sample));
+}
+
+void BlockTap::dropPuller(const void* owner) {
+    if (owner == pullerOwner_)
+        setPuller(nullptr, {});
+}
+
+void BlockTap::setPuller(const void* owner, std::function<void()> pull) {
+    pullerOwner_ = owner;
     puller_ = std::move(pull);
     if (!pullTimer_) {
         pullTimer_ = new QTimer(this);
-        pullTimer_->setInterval(40);
+        pullTimer_->setInterval(PullMs);
         QObject::connect(pullTimer_, &QTimer::timeout, this, &BlockTap::pull);
     }
     if (puller_ && active())
@@ -260,7 +300,6 @@ BlockTap& blockTap() {
         auto* t = new BlockTap;
         if (QCoreApplication* app = QCoreApplication::instance()) {
             t->moveToThread(app->thread());
-            QObject::connect(app, &QObject::destroyed, [] {});
         }
         return t;
     }();

@@ -26,6 +26,8 @@ struct TapLayout {
     std::array<QRect, 2> regions;
     // Each read as the mean of the 3 x 3 pixels around it.
     QVector<QPoint> points;
+    // The size frames are painted at (--size); empty: each at its own size.
+    QSize box;
 
     bool empty() const { return regions[0].isEmpty() && regions[1].isEmpty() && points.isEmpty(); }
     bool operator==(const TapLayout&) const = default;
@@ -53,12 +55,14 @@ struct TapSample {
 // inside rect, which lies inside the source's frame. False when it can't.
 using ReadRect = std::function<bool(const QRect& rect, uint8_t* bgr)>;
 
-// The samples of a frame of frameSize whose pixels readRect gives, as painted into box (empty:
-// at its own size). False when a read failed.
-bool extract(const TapLayout& layout, QSize frameSize, QSize box, const ReadRect& readRect,
+// The samples of a frame of frameSize whose pixels readRect gives, as painted into the
+// layout's box. False when a read failed.
+bool extract(const TapLayout& layout, QSize frameSize, const ReadRect& readRect,
              TapSample& sample);
 // The same for a frame in memory.
-bool extractFromImage(const TapLayout& layout, const QImage& frame, QSize box, TapSample& sample);
+bool extractFromImage(const TapLayout& layout, const QImage& frame, TapSample& sample);
+// The rects of a frame of frameSize that extract() reads.
+QVector<QRect> sourceRects(const TapLayout& layout, QSize frameSize);
 
 // Where a painted pixel comes from in a frame of frameSize fitted into box: the source rect
 // that is averaged for it; empty where the painted picture is black (the bars beside a fitted
@@ -92,13 +96,17 @@ public:
     // Whether the next sample should carry the picture.
     bool pictureWanted() const;
     void offer(TapSample sample);
+    // A frame in memory (a folder's picture), read and offered if it is wanted.
+    void offerImage(const QImage& frame, qint64 ms);
 
     // On the application's thread: the samples since the last call, oldest first.
     QVector<TapSample> take();
 
     // A source with no thread of its own (the demo) is asked for its samples every 40 ms while
-    // the tap is on; pull() asks at once.
-    void setPuller(std::function<void()> pull);
+    // the tap is on; pull() asks at once. One source at a time: owner names it.
+    static constexpr int PullMs = 40;
+    void setPuller(const void* owner, std::function<void()> pull);
+    void dropPuller(const void* owner);
     void pull();
 
 signals:
@@ -110,10 +118,12 @@ private:
     mutable QMutex mutex_;
     TapLayout layout_;
     bool picture_ = false;
-    qint64 nextDueMs_ = 0;
-    qint64 nextJpegDueMs_ = 0;
+    qint64 nextDueUs_ = 0;
+    qint64 nextJpegDueUs_ = 0;
     std::deque<TapSample> queue_;
     std::function<void()> puller_;
+    const void* pullerOwner_ = nullptr;
+    quint64 images_ = 0;
     class QTimer* pullTimer_ = nullptr;
 };
 

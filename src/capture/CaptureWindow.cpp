@@ -234,8 +234,8 @@ qint64 clockMs() {
 std::unique_ptr<FrameSource> openSource(const QString& source) {
     if (source.isEmpty())
         return openDeviceSource(QString());
-    if (source == QLatin1String("demo"))
-        return openDemoSource();
+    if (source == QLatin1String("demo") || source.startsWith(QLatin1String("demo:")))
+        return openDemoSource(source);
     if (source.startsWith(QLatin1String("gst:")))
         return openPipelineSource(source.mid(4));
     if (source.contains(QLatin1String("://")))

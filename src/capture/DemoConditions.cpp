@@ -325,6 +325,9 @@ struct FrameState {
         int radius;
     };
     std::vector<Flake> flakes;
+    // Which streaks and flakes reach each row, so a pixel looks only at those.
+    std::array<std::vector<int>, Height> streaksOnRow;
+    std::array<std::vector<int>, Height> flakesOnRow;
 };
 
 namespace {
@@ -489,6 +492,10 @@ std::unique_ptr<FrameState> World::stateAt(qint64 ms, quint32 frame) const {
             const quint32 h = mix(frame * 0x9e3779b9u + quint32(i) * 0x85ebca6bu);
             s.streaks.push_back({unit(h) * (Width + 20) - 20, unit(mix(h)) * (Height + 10) - 10,
                                  10 + int(mix(h + 1) % 7)});
+            const FrameState::Streak& streak = s.streaks.back();
+            for (int y = std::max(0, int(std::ceil(streak.y0)));
+                 y < std::min(Height, int(std::ceil(streak.y0 + streak.length))); ++y)
+                s.streaksOnRow[size_t(y)].push_back(i);
         }
     }
     if (s.condition == Condition::Snow) {
@@ -504,6 +511,10 @@ std::unique_ptr<FrameState> World::stateAt(qint64 ms, quint32 frame) const {
                                                       std::sin(t * (0.6 + unit(mix(h + 4))) +
                                                                6.28 * unit(mix(h + 5)));
             s.flakes.push_back({x, y, int(mix(h + 6) % 2)});
+            const FrameState::Flake& flake = s.flakes.back();
+            for (int row = std::max(0, int(std::ceil(y - flake.radius - 0.5)));
+                 row <= std::min(Height - 1, int(std::floor(y + flake.radius + 0.5))); ++row)
+                s.flakesOnRow[size_t(row)].push_back(i);
         }
     }
     return state;
@@ -561,15 +572,18 @@ Rgb sceneColour(const FrameState& s, const int* hills, int x, int y) {
 
 // Weather between the camera and the scene.
 Rgb weather(const FrameState& s, int x, int y, Rgb c) {
-    for (const FrameState::Streak& streak : s.streaks) {
+    if (y < 0 || y >= Height)
+        return c;
+    for (int i : s.streaksOnRow[size_t(y)]) {
+        const FrameState::Streak& streak = s.streaks[size_t(i)];
         const double dy = y - streak.y0;
         if (dy < 0 || dy >= streak.length)
             continue;
         if (std::abs(x - (streak.x0 + 0.3 * dy)) < 0.5)
             return blend(c, Rgb{215, 220, 225}, 0.35);
     }
-    for (const FrameState::Flake& flake : s.flakes)
-        if (std::abs(x - flake.x) <= flake.radius + 0.5 && std::abs(y - flake.y) <= flake.radius + 0.5)
+    for (int i : s.flakesOnRow[size_t(y)])
+        if (const FrameState::Flake& flake = s.flakes[size_t(i)]; std::abs(x - flake.x) <= flake.radius + 0.5 && std::abs(y - flake.y) <= flake.radius + 0.5)
             return blend(c, Rgb{238, 240, 244}, 0.85);
     return c;
 }

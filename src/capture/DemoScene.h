@@ -19,6 +19,7 @@
 //   by at most two steps, which rounds to a pixel change of 0 or 1 for a few pixels: the mean
 //   over a block rounds to 0.
 #include <QImage>
+#include <QRect>
 
 namespace capture::demo {
 
@@ -38,6 +39,8 @@ int trainFront(qint64 sceneMs);
 
 // The scene at sceneMs, with the sensor noise of frame number frame.
 QImage render(qint64 sceneMs, quint32 frame);
+// The same pixels inside rect only, as 24-bit blue-green-red rows of rect's width.
+void renderRect(qint64 sceneMs, quint32 frame, const QRect& rect, uchar* bgr);
 
 // The pieces of the scene that the demo's other conditions share.
 struct Rgb {

@@ -1,4 +1,5 @@
 // Driver 0 over a GStreamer pipeline: a camera, a pipeline description, a video file or URI.
+#include "capture/BufferTap.h"
 #include "capture/CaptureWindow.h"
 #include "capture/FrameSource.h"
 #include "capture/JpegToBgr.h"
@@ -235,6 +236,8 @@ private:
     // The picture frames are converted into, taken again once nobody else holds it: a fresh
     // one for every grab costs a page fault for each 4 KiB of it, more than the conversion.
     QImage picture_;
+    // A few pixels of every frame for the block tap, on the streaming thread.
+    BufferTap tap_;
 };
 
 GstSource::GstSource(GstElement* pipeline, GstElement* sink, std::shared_ptr<ReplayPlace> place)
@@ -306,10 +309,13 @@ GstBusSyncReply GstSource::onMessage(GstBus*, GstMessage* message, gpointer self
     return GST_BUS_DROP;
 }
 
-// On the streaming thread, for every frame, kept or dropped: only note the moment.
-GstPadProbeReturn GstSource::onBuffer(GstPad*, GstPadProbeInfo*, gpointer self) {
-    static_cast<GstSource*>(self)->lastFrameUs_.store(g_get_monotonic_time(),
-                                                      std::memory_order_relaxed);
+// On the streaming thread, for every frame, kept or dropped: note the moment, and let the
+// block tap read its few pixels when it is on.
+GstPadProbeReturn GstSource::onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self) {
+    auto* source = static_cast<GstSource*>(self);
+    source->lastFrameUs_.store(g_get_monotonic_time(), std::memory_order_relaxed);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER)
+        source->tap_.offer(pad, GST_PAD_PROBE_INFO_BUFFER(info));
     return GST_PAD_PROBE_OK;
 }
 

@@ -196,11 +196,13 @@ void RawToBgr::convert(const GstVideoFrame& f, QImage& picture) const {
 }
 
 void RawToBgr::convertRect(const GstVideoFrame& f, const QRect& rect, uint8_t* bgr) const {
-    // Subsampled chroma covers pairs of pixels: the part converted starts and ends on a pair.
+    // Subsampled chroma covers pairs of pixels and is interpolated from the pairs beside them:
+    // the part converted starts and ends on a pair, a pair beyond the rect on every side, so
+    // the rect's own pixels come out as the whole frame's do.
     const int width = GST_VIDEO_FRAME_WIDTH(&f), height = GST_VIDEO_FRAME_HEIGHT(&f);
-    const int left = rect.left() & ~1, top = rect.top() & ~1;
-    const int right = std::min(width, (rect.right() + 2) & ~1);
-    const int bottom = std::min(height, (rect.bottom() + 2) & ~1);
+    const int left = std::max(0, (rect.left() - 2) & ~1), top = std::max(0, (rect.top() - 2) & ~1);
+    const int right = std::min(width, (rect.right() + 4) & ~1);
+    const int bottom = std::min(height, (rect.bottom() + 4) & ~1);
     // A view of the frame that starts at (left, top): the same planes, moved on.
     GstVideoFrame view = f;
     view.info.width = right - left;

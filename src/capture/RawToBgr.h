@@ -26,8 +26,7 @@ public:
     // the pixels of each row are written, never the padding after them.
     void convert(const GstVideoFrame& frame, QImage& picture) const;
     // Only the pixels inside rect (which lies inside the frame), into bgr: rows of rect's
-    // width, three bytes a pixel. The same bytes convert() gives there, but where the chroma
-    // of a subsampled format is interpolated across rect's edges.
+    // width, three bytes a pixel. The same bytes convert() gives there.
     void convertRect(const GstVideoFrame& frame, const QRect& rect, uint8_t* bgr) const;
 
 private:

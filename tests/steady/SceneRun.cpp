@@ -38,12 +38,14 @@ SceneRun run(const World& world, qint64 fromMs, qint64 toMs, Camera camera, QPoi
         capture::TapSample sample;
         sample.ms = at;
         sample.number = number;
-        capture::extract(layout, QSize(320, 240), QSize(),
+        capture::extract(layout, QSize(320, 240),
                          [&frame](const QRect& rect, uint8_t* bgr) {
                              frame.renderRect(rect, bgr);
                              return true;
                          },
                          sample);
+        if (camera.fault && !camera.fault(sample))
+            continue;
         lastMs = at;
         detector.feed(sample);
         ++result.frames;

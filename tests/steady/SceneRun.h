@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 namespace steadytest {
 
@@ -31,6 +32,8 @@ struct Camera {
     int framesPerSecond = 12;
     // Each frame's time moves by up to this much either way (a network camera's timestamps).
     int jitterMs = 0;
+    // What happens to a frame on its way: nothing, dropped (false), or changed in place.
+    std::function<bool(capture::TapSample&)> fault;
 };
 
 // Frames from fromMs (scene time) up to toMs.
