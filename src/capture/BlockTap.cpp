@@ -36,78 +36,76 @@ SourceOf sourceOf(QPoint p, QSize frameSize, QSize box) {
     return {QRect(sx, sy, std::max(sw, 1), std::max(sh, 1)), true};
 }
 
-namespace {
-
-// The pixels of a painted rect: where each comes from, and the source rect that holds them all.
-struct Footprint {
-    std::vector<SourceOf> pixels; // row by row
-    QRect bounds;
-};
-
-Footprint footprintOf(const QRect& painted, QSize frameSize, QSize box) {
-    Footprint f;
-    f.pixels.reserve(size_t(painted.width()) * painted.height());
-    for (int y = painted.top(); y <= painted.bottom(); ++y)
-        for (int x = painted.left(); x <= painted.right(); ++x) {
-            const SourceOf s = sourceOf({x, y}, frameSize, box);
-            f.pixels.push_back(s);
-            if (s.rect.isValid())
-                f.bounds = f.bounds.isValid() ? f.bounds.united(s.rect) : s.rect;
+TapPlan::TapPlan(const TapLayout& layout, QSize frameSize) : layout_(layout), frame_(frameSize) {
+    const auto add = [this](const QRect& painted) {
+        Patch patch;
+        patch.pixels.reserve(size_t(painted.width()) * painted.height());
+        QRect bounds;
+        for (int y = painted.top(); y <= painted.bottom(); ++y)
+            for (int x = painted.left(); x <= painted.right(); ++x) {
+                const SourceOf s = sourceOf({x, y}, frame_, layout_.box);
+                patch.pixels.push_back(s);
+                if (s.rect.isValid())
+                    bounds = bounds.isValid() ? bounds.united(s.rect) : s.rect;
+            }
+        if (bounds.isValid()) {
+            patch.rect = int(rects_.size());
+            rects_.push_back(bounds);
         }
-    return f;
+        patches_.push_back(std::move(patch));
+    };
+    for (const QRect& region : layout_.regions)
+        add(region);
+    for (const QPoint& p : layout_.points)
+        add(QRect(p - QPoint(1, 1), QSize(3, 3)));
+    size_t bytes = 0;
+    for (const QRect& r : rects_) {
+        offsets_.push_back(bytes);
+        bytes += size_t(r.width()) * r.height() * 3;
+    }
+    scratch_.resize(bytes);
 }
 
-// Reads a painted rect: the mean colour of each pixel's source rect.
-bool readPainted(const QRect& painted, QSize frameSize, QSize box, const ReadRect& read,
-                 std::vector<uint8_t>& scratch, QVector<TapPixel>& out) {
-    const Footprint f = footprintOf(painted, frameSize, box);
-    out.resize(qsizetype(f.pixels.size()));
-    if (f.bounds.isValid()) {
-        scratch.resize(size_t(f.bounds.width()) * f.bounds.height() * 3);
-        if (!read(f.bounds, scratch.data()))
-            return false;
-    }
-    for (size_t i = 0; i < f.pixels.size(); ++i) {
-        const SourceOf& s = f.pixels[i];
-        TapPixel& px = out[qsizetype(i)];
-        px = TapPixel{0, 0, 0, s.inside};
-        if (!s.rect.isValid())
-            continue;
-        int sum[3] = {0, 0, 0};
-        for (int y = s.rect.top(); y <= s.rect.bottom(); ++y) {
-            const uint8_t* row = scratch.data() + 3 * (size_t(y - f.bounds.top()) * f.bounds.width() +
-                                                       size_t(s.rect.left() - f.bounds.left()));
-            for (int x = 0; x < s.rect.width(); ++x)
-                for (int c = 0; c < 3; ++c)
-                    sum[c] += row[3 * x + c];
+bool TapPlan::read(const ReadRects& readRects, TapSample& sample) const {
+    std::vector<uint8_t*> outs;
+    outs.reserve(rects_.size());
+    for (size_t offset : offsets_)
+        outs.push_back(scratch_.data() + offset);
+    if (!rects_.empty() && !readRects(rects_, outs))
+        return false;
+
+    // Each painted pixel: the mean colour of its source rect.
+    const auto fill = [&](const Patch& patch, QVector<TapPixel>& out) {
+        out.resize(qsizetype(patch.pixels.size()));
+        const QRect bounds = patch.rect >= 0 ? rects_[size_t(patch.rect)] : QRect();
+        const uint8_t* bgr = patch.rect >= 0 ? outs[size_t(patch.rect)] : nullptr;
+        for (size_t i = 0; i < patch.pixels.size(); ++i) {
+            const SourceOf& s = patch.pixels[i];
+            TapPixel& px = out[qsizetype(i)];
+            px = TapPixel{0, 0, 0, s.inside};
+            if (!s.rect.isValid())
+                continue;
+            int sum[3] = {0, 0, 0};
+            for (int y = s.rect.top(); y <= s.rect.bottom(); ++y) {
+                const uint8_t* row = bgr + 3 * (size_t(y - bounds.top()) * bounds.width() +
+                                                size_t(s.rect.left() - bounds.left()));
+                for (int x = 0; x < s.rect.width(); ++x)
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += row[3 * x + c];
+            }
+            const int n = s.rect.width() * s.rect.height();
+            px.b = uint8_t((sum[0] + n / 2) / n);
+            px.g = uint8_t((sum[1] + n / 2) / n);
+            px.r = uint8_t((sum[2] + n / 2) / n);
         }
-        const int n = s.rect.width() * s.rect.height();
-        px.b = uint8_t((sum[0] + n / 2) / n);
-        px.g = uint8_t((sum[1] + n / 2) / n);
-        px.r = uint8_t((sum[2] + n / 2) / n);
-    }
-    return true;
-}
-
-} // namespace
-
-bool extract(const TapLayout& layout, QSize frameSize, const ReadRect& readRect,
-             TapSample& sample) {
-    const QSize box = layout.box;
-    std::vector<uint8_t> scratch;
-    for (size_t i = 0; i < layout.regions.size(); ++i) {
-        sample.regions[i].clear();
-        if (!layout.regions[i].isEmpty() &&
-            !readPainted(layout.regions[i], frameSize, box, readRect, scratch, sample.regions[i]))
-            return false;
-    }
-    sample.points.clear();
-    sample.points.reserve(layout.points.size());
+    };
+    size_t next = 0;
+    for (size_t i = 0; i < layout_.regions.size(); ++i)
+        fill(patches_[next++], sample.regions[i]);
+    sample.points.resize(layout_.points.size());
     QVector<TapPixel> around;
-    for (const QPoint& p : layout.points) {
-        if (!readPainted(QRect(p - QPoint(1, 1), QSize(3, 3)), frameSize, box, readRect, scratch,
-                         around))
-            return false;
+    for (qsizetype i = 0; i < layout_.points.size(); ++i) {
+        fill(patches_[next++], around);
         int sum[3] = {0, 0, 0}, n = 0;
         for (const TapPixel& px : around)
             if (px.inside) {
@@ -123,9 +121,23 @@ bool extract(const TapLayout& layout, QSize frameSize, const ReadRect& readRect,
             mean.g = uint8_t((sum[1] + n / 2) / n);
             mean.b = uint8_t((sum[2] + n / 2) / n);
         }
-        sample.points << mean;
+        sample.points[i] = mean;
     }
     return true;
+}
+
+ReadRects eachRect(const ReadRect& read) {
+    return [read](const std::vector<QRect>& rects, const std::vector<uint8_t*>& outs) {
+        for (size_t i = 0; i < rects.size(); ++i)
+            if (!read(rects[i], outs[i]))
+                return false;
+        return true;
+    };
+}
+
+bool extract(const TapLayout& layout, QSize frameSize, const ReadRect& readRect,
+             TapSample& sample) {
+    return TapPlan(layout, frameSize).read(eachRect(readRect), sample);
 }
 
 bool extractFromImage(const TapLayout& layout, const QImage& frame, TapSample& sample) {
@@ -140,21 +152,6 @@ bool extractFromImage(const TapLayout& layout, const QImage& frame, TapSample& s
         return true;
     };
     return extract(layout, bgr.size(), read, sample);
-}
-
-QVector<QRect> sourceRects(const TapLayout& layout, QSize frameSize) {
-    QVector<QRect> rects;
-    const auto add = [&](const QRect& painted) {
-        const QRect bounds = footprintOf(painted, frameSize, layout.box).bounds;
-        if (bounds.isValid())
-            rects << bounds;
-    };
-    for (const QRect& region : layout.regions)
-        if (!region.isEmpty())
-            add(region);
-    for (const QPoint& p : layout.points)
-        add(QRect(p - QPoint(1, 1), QSize(3, 3)));
-    return rects;
 }
 
 // ---- The tap ----

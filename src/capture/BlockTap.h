@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <vector>
 
 namespace capture {
 
@@ -54,15 +55,10 @@ struct TapSample {
 // Fills bgr (rows of rect's width, three bytes a pixel, blue first) with the source's pixels
 // inside rect, which lies inside the source's frame. False when it can't.
 using ReadRect = std::function<bool(const QRect& rect, uint8_t* bgr)>;
-
-// The samples of a frame of frameSize whose pixels readRect gives, as painted into the
-// layout's box. False when a read failed.
-bool extract(const TapLayout& layout, QSize frameSize, const ReadRect& readRect,
-             TapSample& sample);
-// The same for a frame in memory.
-bool extractFromImage(const TapLayout& layout, const QImage& frame, TapSample& sample);
-// The rects of a frame of frameSize that extract() reads.
-QVector<QRect> sourceRects(const TapLayout& layout, QSize frameSize);
+// The same for several rects at once, which a source may read in one go.
+using ReadRects =
+    std::function<bool(const std::vector<QRect>& rects, const std::vector<uint8_t*>& bgr)>;
+ReadRects eachRect(const ReadRect& read);
 
 // Where a painted pixel comes from in a frame of frameSize fitted into box: the source rect
 // that is averaged for it; empty where the painted picture is black (the bars beside a fitted
@@ -72,6 +68,38 @@ struct SourceOf {
     bool inside = false;
 };
 SourceOf sourceOf(QPoint painted, QSize frameSize, QSize box);
+
+// What a layout reads of frames of one size, worked out once: the rects of the frame to read,
+// and how each painted pixel is made of them.
+class TapPlan {
+public:
+    TapPlan(const TapLayout& layout, QSize frameSize);
+    bool fits(const TapLayout& layout, QSize frameSize) const {
+        return layout == layout_ && frameSize == frame_;
+    }
+    const std::vector<QRect>& rects() const { return rects_; }
+    // The sample of a frame whose pixels read gives. False when a read failed.
+    bool read(const ReadRects& read, TapSample& sample) const;
+
+private:
+    struct Patch {
+        std::vector<SourceOf> pixels; // row by row
+        int rect = -1;                // which of rects_ holds them; -1: none
+    };
+    TapLayout layout_;
+    QSize frame_;
+    std::vector<Patch> patches_; // the regions, then the points
+    std::vector<QRect> rects_;
+    std::vector<size_t> offsets_;
+    mutable std::vector<uint8_t> scratch_;
+};
+
+// The samples of a frame of frameSize whose pixels readRect gives, as painted into the
+// layout's box. False when a read failed.
+bool extract(const TapLayout& layout, QSize frameSize, const ReadRect& readRect,
+             TapSample& sample);
+// The same for a frame in memory.
+bool extractFromImage(const TapLayout& layout, const QImage& frame, TapSample& sample);
 
 class BlockTap : public QObject {
     Q_OBJECT

@@ -1,6 +1,5 @@
 #include "capture/BufferTap.h"
 
-#include "capture/BlockTap.h"
 #include "capture/FrameFitting.h"
 
 #include <vector>
@@ -59,18 +58,24 @@ void BufferTap::offer(GstPad* pad, GstBuffer* buffer) {
         tap.offer(std::move(sample));
 }
 
+const TapPlan& BufferTap::planFor(const TapLayout& layout, QSize frameSize) {
+    if (!plan_ || !plan_->fits(layout, frameSize))
+        plan_.emplace(layout, frameSize);
+    return *plan_;
+}
+
 bool BufferTap::fromRaw(GstBuffer* buffer, const TapLayout& layout, bool picture,
                         TapSample& sample) {
     GstVideoFrame frame;
     if (!gst_video_frame_map(&frame, &info_, buffer, GST_MAP_READ))
         return false;
     const QSize size(GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame));
-    const bool read = extract(layout, size,
-                              [&](const QRect& rect, uint8_t* bgr) {
-                                  raw_->convertRect(frame, rect, bgr);
-                                  return true;
-                              },
-                              sample);
+    const bool read = planFor(layout, size).read(
+        [&](const std::vector<QRect>& rects, const std::vector<uint8_t*>& bgr) {
+            raw_->convertRects(frame, rects, bgr);
+            return true;
+        },
+        sample);
     if (read && picture) {
         QImage whole(size, QImage::Format_BGR888);
         raw_->convert(frame, whole);
@@ -89,13 +94,13 @@ bool BufferTap::fromJpeg(GstBuffer* buffer, const TapLayout& layout, bool pictur
     if (read) {
         // Only the rows the tap looks at; those above and between are skipped.
         const QSize size = rows_.decodedSize(layout.box);
+        const TapPlan& plan = planFor(layout, size);
         std::vector<int> wanted;
-        for (const QRect& rect : sourceRects(layout, size))
+        for (const QRect& rect : plan.rects())
             for (int y = rect.top(); y <= rect.bottom(); ++y)
                 wanted.push_back(y);
         read = rows_.decode(layout.box, wanted) &&
-               extract(layout, size,
-                       [this](const QRect& rect, uint8_t* bgr) {
+               plan.read(eachRect([this](const QRect& rect, uint8_t* bgr) {
                            for (int y = 0; y < rect.height(); ++y) {
                                const uint8_t* row = rows_.row(rect.top() + y);
                                if (!row || rect.right() >= rows_.width())
@@ -104,7 +109,7 @@ bool BufferTap::fromJpeg(GstBuffer* buffer, const TapLayout& layout, bool pictur
                                            bgr + 3 * size_t(y) * rect.width());
                            }
                            return true;
-                       },
+                       }),
                        sample);
     }
     if (read && picture) {

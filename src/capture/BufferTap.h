@@ -2,6 +2,7 @@
 // The block tap's reading of a GStreamer buffer, on the streaming thread, for every frame the
 // tap wants: a raw frame converted only where the tap looks, a JPEG frame decoded only down to
 // the lowest row it looks at.
+#include "capture/BlockTap.h"
 #include "capture/JpegRows.h"
 #include "capture/JpegToBgr.h"
 #include "capture/RawToBgr.h"
@@ -11,9 +12,6 @@
 #include <optional>
 
 namespace capture {
-
-struct TapLayout;
-struct TapSample;
 
 class BufferTap {
 public:
@@ -29,6 +27,8 @@ private:
     void readFormat(GstCaps* caps);
     bool fromRaw(GstBuffer* buffer, const TapLayout& layout, bool picture, TapSample& sample);
     bool fromJpeg(GstBuffer* buffer, const TapLayout& layout, bool picture, TapSample& sample);
+    // The plan for this layout and frame size, made anew when either changes.
+    const TapPlan& planFor(const TapLayout& layout, QSize frameSize);
 
     GstCaps* caps_ = nullptr;
     GstVideoInfo info_{};
@@ -37,6 +37,7 @@ private:
     quint64 frames_ = 0;
     JpegRows rows_;
     JpegToBgr whole_;
+    std::optional<TapPlan> plan_;
 };
 
 } // namespace capture
