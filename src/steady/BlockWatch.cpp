@@ -92,30 +92,36 @@ std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, c
     for (int y = 0; y < BlockSize; ++y)
         for (int x = 0; x < BlockSize; ++x)
             live[size_t(y * BlockSize + x)] = luma(area[coreIndex(x, y)]);
-    QPoint best;
-    double bestCost = std::numeric_limits<double>::max();
-    for (int dy = -Margin; dy <= Margin; ++dy)
-        for (int dx = -Margin; dx <= Margin; ++dx) {
-            double cost = 0;
-            int counted = 0;
-            for (int y = 0; y < BlockSize; ++y)
-                for (int x = 0; x < BlockSize; ++x) {
-                    const int r = coreIndex(x + dx, y + dy);
-                    if (!area[coreIndex(x, y)].inside || !ref.inside[size_t(r)])
-                        continue;
-                    const auto& c = ref.colour[size_t(r)];
-                    const float d = live[size_t(y * BlockSize + x)] - lightLuma * luma(c[0], c[1], c[2]);
-                    cost += std::min(std::abs(d), 40.0f);
-                    ++counted;
-                }
-            if (counted < LeastInside)
-                continue;
-            cost = cost / counted * (1.0 + 0.04 * (std::abs(dx) + std::abs(dy)));
-            if (cost < bestCost) {
-                bestCost = cost;
-                best = {dx, dy};
+    const auto costAt = [&](int dx, int dy) {
+        double cost = 0;
+        int counted = 0;
+        for (int y = 0; y < BlockSize; ++y)
+            for (int x = 0; x < BlockSize; ++x) {
+                const int r = coreIndex(x + dx, y + dy);
+                if (!area[coreIndex(x, y)].inside || !ref.inside[size_t(r)])
+                    continue;
+                const auto& c = ref.colour[size_t(r)];
+                const float d = live[size_t(y * BlockSize + x)] - lightLuma * luma(c[0], c[1], c[2]);
+                cost += std::min(std::abs(d), 40.0f);
+                ++counted;
             }
-        }
+        return counted < LeastInside ? std::numeric_limits<double>::max() : cost / counted;
+    };
+    QPoint best;
+    double bestCost = costAt(0, 0);
+    // Where it is, it matches within its noise: nothing to line up (so it costs nothing while
+    // the track is empty).
+    if (bestCost > threshold() / 4)
+        for (int dy = -Margin; dy <= Margin; ++dy)
+            for (int dx = -Margin; dx <= Margin; ++dx) {
+                if (dx == 0 && dy == 0)
+                    continue;
+                const double cost = costAt(dx, dy) * (1.0 + 0.04 * (std::abs(dx) + std::abs(dy)));
+                if (cost < bestCost) {
+                    bestCost = cost;
+                    best = {dx, dy};
+                }
+            }
     if (shiftOut)
         *shiftOut = best;
 

@@ -26,7 +26,7 @@ SceneRun run(const World& world, qint64 fromMs, qint64 toMs, Camera camera, QPoi
             result.notices << text;
     });
 
-    const capture::TapLayout layout = detector.layout().tap;
+    const capture::TapPlan plan(detector.layout().tap, QSize(320, 240));
     const qint64 step = 1000 / camera.framesPerSecond;
     quint32 number = 0;
     for (qint64 ms = fromMs; ms < toMs; ms += step, ++number) {
@@ -38,12 +38,11 @@ SceneRun run(const World& world, qint64 fromMs, qint64 toMs, Camera camera, QPoi
         capture::TapSample sample;
         sample.ms = at;
         sample.number = number;
-        capture::extract(layout, QSize(320, 240),
-                         [&frame](const QRect& rect, uint8_t* bgr) {
-                             frame.renderRect(rect, bgr);
-                             return true;
-                         },
-                         sample);
+        plan.read(capture::eachRect([&frame](const QRect& rect, uint8_t* bgr) {
+                      frame.renderRect(rect, bgr);
+                      return true;
+                  }),
+                  sample);
         if (camera.fault && !camera.fault(sample))
             continue;
         lastMs = at;
