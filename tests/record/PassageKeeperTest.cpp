@@ -5,6 +5,7 @@
 #include "detect/DetectionState.h"
 #include "record/PassageKeeper.h"
 #include "record/PassageRecord.h"
+#include "support/RowName.h"
 #include "timetable/Timetable.h"
 
 #include <QDir>
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"12:01", "12:02"}},
                       // No file: the label is the field's own text, then stays so.
                       DemoCase{"WithoutTimetable", QByteArray(), {"Edit5", "Edit5"}, {"", ""}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(PassageKeeperTest, ALabelWithACommaAQuoteAndALatin1Name) {
     writeTimetable("12:01 Z\xFCrich, \"IC 2\"\n");
@@ -176,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  QDateTime(Day, QTime(12, 1, 0)), "Sprinter", "2026-06-15", "", ""},
                       TimingCase{"LineWithoutATime", QDateTime(Day, QTime(12, 0)), "Sprinter\n",
                                  QDateTime(Day, QTime(12, 1, 0)), "", "2026-06-15", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(PassageKeeperTest, TimeHasColonsWhateverTheLocaleAndThePlannedTimeItsSeparator) {
     // Finnish writes times as 12.01.
@@ -263,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnwritableCase{"FullDisk",
                                      [](const QString& p) { QFile::link("/dev/full", p); },
                                      qt_error_string(ENOSPC)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(PassageKeeperTest, ThePictureIsTheFullFrameThatArmedBlockTwo) {
     auto form = watchingForm();

@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "setup/SetupMenu.h"
 #include "support/FileSizeLimit.h"
+#include "support/RowName.h"
 
 #include <QDir>
 #include <QFile>
@@ -263,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"NeitherMeansTheFirstDevice", "", "", ""},
                       StartCase{"ARememberedFirstDevice", "source=\n", "", ""},
                       StartCase{"ADamagedRememberedCamera", "source=a,b\n", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST_F(SetupMenuTest, TheRememberedCameraIsTheOneConnectedAtStart) {
     QDir(dir_.path()).mkdir("camera");
