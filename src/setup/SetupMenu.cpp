@@ -94,25 +94,15 @@ void SetupMenu::forget() {
 }
 
 void SetupMenu::showNote(const ReadResult& read) {
-    if (!noteShown_)
-        panelText_ = form_.StatusBar1->panelText(NotePanel);
-    noteShown_ = true;
-    if (read.readable) {
-        form_.StatusBar1->setPanelText(NotePanel, QStringLiteral("setup.ini partly ignored"));
-        form_.StatusBar1->setPanelToolTip(NotePanel, QStringLiteral("Not taken from setup.ini:\n") +
-                                                         read.ignored.join('\n'));
-    } else {
-        form_.StatusBar1->setPanelText(NotePanel, QStringLiteral("setup.ini not read"));
-        form_.StatusBar1->setPanelToolTip(NotePanel, read.ignored.join('\n'));
-    }
+    if (read.readable)
+        emit note(QStringLiteral("setup.ini partly ignored"),
+                  QStringLiteral("Not taken from setup.ini:\n") + read.ignored.join('\n'));
+    else
+        emit note(QStringLiteral("setup.ini not read"), read.ignored.join('\n'));
 }
 
 void SetupMenu::clearNote() {
-    if (!noteShown_)
-        return;
-    noteShown_ = false;
-    form_.StatusBar1->setPanelText(NotePanel, panelText_);
-    form_.StatusBar1->setPanelToolTip(NotePanel, QString());
+    emit note(QString(), QString());
 }
 
 QString rememberedSource() {
