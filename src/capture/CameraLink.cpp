@@ -20,11 +20,11 @@ void TForm1::disconnect() {
 
 void TForm1::grabframe() {
     if (!capwnd) {
-        noteGrab(false);
+        emit grabbed(false);
         return;
     }
     // The save goes ahead after a failed grab; it then fails too and leaves the file alone.
-    const bool grabbed = capwnd->grabFrame();
+    const bool frame = capwnd->grabFrame();
     capwnd->saveDib(platform::realPath(QString::fromLatin1(FrameFile)));
-    noteGrab(grabbed);
+    emit grabbed(frame);
 }

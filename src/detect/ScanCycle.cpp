@@ -20,5 +20,8 @@ void TForm1::CheckBox3Click(QObject*) {
     if (!CheckBox3->isChecked())
         return;
     inblok2 = detect::False;
+    const bool wasArmed = CheckBox2->isChecked();
     CheckBox2->setChecked(false);
+    if (wasArmed)
+        emit disarmed();
 }

@@ -1,10 +1,5 @@
 #include "record/PassageRecord.h"
 
-#include "platform/Clock.h"
-#include "platform/TextFile.h"
-#include "platform/TimeFormat.h"
-#include "timetable/Timetable.h"
-
 #include <cmath>
 
 namespace record {
@@ -74,20 +69,6 @@ QStringList fields(const Passage& p) {
             delay,
             block2,
             p.picture};
-}
-
-QTime expectedPlannedTime(const QString& label) {
-    if (nexttrain == 0)
-        return {};
-    for (const Ttime& entry : tijden)
-        if (entry.nr == nexttrain) {
-            // A label typed over, or one left from a line already logged, is no timetable's.
-            if (timetable::trainLabel(entry.tijd) != label)
-                return {};
-            return plannedTime(platform::displayText(entry.tijd),
-                               platform::timeSeparator(platform::locale()));
-        }
-    return {};
 }
 
 } // namespace record

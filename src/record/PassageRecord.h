@@ -32,8 +32,4 @@ struct Passage {
 // The row's fields: date, time, train, planned, delay_min, block2_s, picture.
 QStringList fields(const Passage& passage);
 
-// The planned time of the train that is logged with this label now: that of the expected
-// timetable line, when the label is that line's.
-QTime expectedPlannedTime(const QString& label);
-
 } // namespace record

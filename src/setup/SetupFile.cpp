@@ -1,5 +1,6 @@
 #include "setup/SetupFile.h"
 
+#include "detect/DetectionState.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -11,28 +12,22 @@
 #include <optional>
 
 namespace setup {
+
+const std::array<NumberKey, 11> numberKeys{{
+    {"blok1x", &Values::blok1x, &blok1x, 0, AreaWidth - 1, true},
+    {"blok1y", &Values::blok1y, &blok1y, 0, AreaHeight - 1, true},
+    {"blok2x", &Values::blok2x, &blok2x, 0, AreaWidth - 1, true},
+    {"blok2y", &Values::blok2y, &blok2y, 0, AreaHeight - 1, true},
+    {"trainby", &Values::trainby, &settings.trainby, 0, 100, false},
+    {"redmin", &Values::redmin, &settings.redmin, 0, 256, false},
+    {"redmax", &Values::redmax, &settings.redmax, 0, 256, false},
+    {"greenmin", &Values::greenmin, &settings.greenmin, 0, 256, false},
+    {"greenmax", &Values::greenmax, &settings.greenmax, 0, 256, false},
+    {"bluemin", &Values::bluemin, &settings.bluemin, 0, 256, false},
+    {"bluemax", &Values::bluemax, &settings.bluemax, 0, 256, false},
+}};
+
 namespace {
-
-struct NumberKey {
-    const char* name;
-    int32_t Values::*field;
-    int lowest, highest;
-    bool blockOrigin;
-};
-
-const NumberKey numberKeys[] = {
-    {"blok1x", &Values::blok1x, 0, AreaWidth - 1, true},
-    {"blok1y", &Values::blok1y, 0, AreaHeight - 1, true},
-    {"blok2x", &Values::blok2x, 0, AreaWidth - 1, true},
-    {"blok2y", &Values::blok2y, 0, AreaHeight - 1, true},
-    {"trainby", &Values::trainby, 0, 100, false},
-    {"redmin", &Values::redmin, 0, 256, false},
-    {"redmax", &Values::redmax, 0, 256, false},
-    {"greenmin", &Values::greenmin, 0, 256, false},
-    {"greenmax", &Values::greenmax, 0, 256, false},
-    {"bluemin", &Values::bluemin, 0, 256, false},
-    {"bluemax", &Values::bluemax, 0, 256, false},
-};
 
 struct ColourRange {
     const char* min;

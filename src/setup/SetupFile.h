@@ -3,6 +3,7 @@
 // remember, read back with every value checked.
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 
 namespace setup {
@@ -24,6 +25,19 @@ struct Values {
 // its client area.
 constexpr int AreaWidth = 536;
 constexpr int AreaHeight = 410;
+
+// The numbers a setup holds, one row each: the key in setup.ini, the place in Values, the
+// variable the program uses, the values a start takes, and whether it is a block's origin (its
+// range then named as the picture's).
+struct NumberKey {
+    const char* name;
+    int32_t Values::*field;
+    int32_t* inUse;
+    int lowest, highest;
+    bool blockOrigin;
+};
+extern const std::array<NumberKey, 11> numberKeys;
+
 // Larger than any setup; a bigger file is not read at all.
 constexpr qint64 MaxFileBytes = 64 * 1024;
 

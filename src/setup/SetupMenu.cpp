@@ -2,7 +2,6 @@
 
 #include "app/Unit1.h"
 #include "capture/CaptureWindow.h"
-#include "detect/DetectionState.h"
 #include "platform/Error.h"
 #include "platform/ErrorGuard.h"
 #include "platform/FormBuilding.h"
@@ -17,17 +16,8 @@ static_assert(AreaWidth == TForm1::ClientWidth && AreaHeight == TForm1::ClientHe
 
 Values current(const TForm1& form) {
     Values s;
-    s.blok1x = blok1x;
-    s.blok1y = blok1y;
-    s.blok2x = blok2x;
-    s.blok2y = blok2y;
-    s.trainby = settings.trainby;
-    s.redmin = settings.redmin;
-    s.redmax = settings.redmax;
-    s.greenmin = settings.greenmin;
-    s.greenmax = settings.greenmax;
-    s.bluemin = settings.bluemin;
-    s.bluemax = settings.bluemax;
+    for (const NumberKey& key : numberKeys)
+        s.*key.field = *key.inUse;
     s.mode = form.RadioButton1->isChecked() ? Mode::Geel : Mode::Change;
     s.scan = form.CheckBox3->isChecked();
     s.source = capture::driverSource();
@@ -36,17 +26,8 @@ Values current(const TForm1& form) {
 
 // The camera source is program start's to apply, before the camera first connects.
 void apply(TForm1& form, const Values& s) {
-    blok1x = s.blok1x;
-    blok1y = s.blok1y;
-    blok2x = s.blok2x;
-    blok2y = s.blok2y;
-    settings.trainby = s.trainby;
-    settings.redmin = s.redmin;
-    settings.redmax = s.redmax;
-    settings.greenmin = s.greenmin;
-    settings.greenmax = s.greenmax;
-    settings.bluemin = s.bluemin;
-    settings.bluemax = s.bluemax;
+    for (const NumberKey& key : numberKeys)
+        *key.inUse = s.*key.field;
     (s.mode == Mode::Geel ? form.RadioButton1 : form.RadioButton2)->setChecked(true);
     // Its click handler runs as for a user's tick: block 2 disarmed, no train inside it.
     if (s.scan)
@@ -113,25 +94,15 @@ void SetupMenu::forget() {
 }
 
 void SetupMenu::showNote(const ReadResult& read) {
-    if (!noteShown_)
-        panelText_ = form_.StatusBar1->panelText(NotePanel);
-    noteShown_ = true;
-    if (read.readable) {
-        form_.StatusBar1->setPanelText(NotePanel, QStringLiteral("setup.ini partly ignored"));
-        form_.StatusBar1->setPanelToolTip(NotePanel, QStringLiteral("Not taken from setup.ini:\n") +
-                                                         read.ignored.join('\n'));
-    } else {
-        form_.StatusBar1->setPanelText(NotePanel, QStringLiteral("setup.ini not read"));
-        form_.StatusBar1->setPanelToolTip(NotePanel, read.ignored.join('\n'));
-    }
+    if (read.readable)
+        emit note(QStringLiteral("setup.ini partly ignored"),
+                  QStringLiteral("Not taken from setup.ini:\n") + read.ignored.join('\n'));
+    else
+        emit note(QStringLiteral("setup.ini not read"), read.ignored.join('\n'));
 }
 
 void SetupMenu::clearNote() {
-    if (!noteShown_)
-        return;
-    noteShown_ = false;
-    form_.StatusBar1->setPanelText(NotePanel, panelText_);
-    form_.StatusBar1->setPanelToolTip(NotePanel, QString());
+    emit note(QString(), QString());
 }
 
 QString rememberedSource() {

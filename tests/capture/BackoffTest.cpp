@@ -3,6 +3,7 @@
 #include "CaptureTestSupport.h"
 
 #include "capture/FrameSource.h"
+#include "support/RowName.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const QString& folder) {
                         return QStringLiteral("gst:v4l2src device=%1/video0").arg(folder);
                     }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 // A replay folder that runs dry and fills again: the pictures added are taken at the very next
 // grab, not at the back-off's next step, and the steps start over.

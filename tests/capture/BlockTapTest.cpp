@@ -1,6 +1,7 @@
 // The block tap: a few pixels of every frame, read where they are painted, converted or decoded
 // only there, at the rates a camera's frames allow; and from real pipelines.
 #include "CaptureTestSupport.h"
+#include "support/RowName.h"
 #include "MjpegHttpServer.h"
 
 #include "capture/BlockTap.h"
@@ -54,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"HdBeyondTheBox", {1280, 720}, {320, 240}, {10, 240}, {}, false},
         // 160 x 120 into 320 x 240: enlarged, each source pixel painted twice.
         SourceCase{"Enlarged", {160, 120}, {320, 240}, {21, 7}, {10, 3, 1, 1}, true}),
-    [](const ::testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 // ---- Reading a frame in memory ----
 

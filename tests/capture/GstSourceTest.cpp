@@ -1,6 +1,7 @@
 // The capture library over real GStreamer pipelines: test patterns, a video file, sources that
 // can't be reached.
 #include "CaptureTestSupport.h"
+#include "support/RowName.h"
 
 #include <QUrl>
 
@@ -169,6 +170,6 @@ TEST_P(VideoReplayTest, PlaysOnFromWhereItWasAcrossReconnectsAndEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Sources, VideoReplayTest,
                          ::testing::Values(VideoCase{"Path", false}, VideoCase{"FileUri", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::RowName());
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "capture/FrameSource.h"
 #include "platform/BitmapFile.h"
+#include "support/RowName.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -180,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoppedCase{"Stalled", "gst:videotestsrc is-live=true pattern=red "
                                "! video/x-raw,format=RGB,width=32,height=24,framerate=10/1 "
                                "! videorate drop-only=true ! video/x-raw,framerate=1/30"}),
-    [](const testing::TestParamInfo<StoppedCase>& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST_F(ReconnectTest, AParkedLinkNobodyTakesBackIsClosedAfterTheGraceTime) {
     capture::setReconnectGraceMs(50);

@@ -1,6 +1,7 @@
 #include "DetectTest.h"
 
 #include "capture/CaptureWindow.h"
+#include "support/RowName.h"
 #include "timetable/Timetable.h"
 
 #include <QFile>
@@ -189,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                       .armedAtEnd = false,
                       .inBlock2AtEnd = false,
                       .passages = 0}),
-    [](const testing::TestParamInfo<ThresholdCase>& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST_F(ScanCycleTest, ArmingCycleEndsWithTheBlock2MeasureOfTheSameFrame) {
     startScanning();

@@ -1,5 +1,6 @@
 #include "platform/CsvAppender.h"
 #include "support/CsvRows.h"
+#include "support/RowName.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"Utf8",
                    {QString::fromUtf8("Zürich – Genève")},
                    QByteArray("Z\xC3\xBCrich \xE2\x80\x93 Gen\xC3\xA8ve")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 class CsvAppenderTest : public ::testing::Test {
 protected:
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"CutBetweenCrAndLf", "3,w\r", {"3", "w"}},
                       CutCase{"CutInsideQuotes", "3,\"Trein, van", {"3", "Trein, van"}},
                       CutCase{"CutAfterDoubledQuote", "3,\"de \"\"B", {"3", "de \"B"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST_F(CsvAppenderTest, AFolderInTheFilesPlaceFailsWithAReasonAndNoThrow) {
     ASSERT_TRUE(QDir(dir_.path()).mkdir("rows.csv"));

@@ -1,6 +1,6 @@
 #include "record/DayFolders.h"
 #include "record/PassageKeeper.h"
-#include "support/AppTest.h"
+#include "support/DataDirTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,12 +63,12 @@ TEST_F(DayFoldersTest, ZeroKeepsThemAll) {
     EXPECT_EQ(left().size(), 10);
 }
 
-// The program prunes at start and then once whenever the date has changed.
-class PruningScheduleTest : public AppTest {
+// The keeper prunes when it starts and then once whenever the date has changed.
+class PruningScheduleTest : public DataDirTest {
 protected:
     void TearDown() override {
         record::setKeepDays(record::DefaultKeepDays);
-        AppTest::TearDown();
+        DataDirTest::TearDown();
     }
     void makeDay(const char* name) { ASSERT_TRUE(QDir().mkpath(dataPath("passages/") + name)); }
     bool dayThere(const char* name) { return QDir(dataPath("passages/") + name).exists(); }
@@ -79,24 +79,22 @@ TEST_F(PruningScheduleTest, AtStartAndOnceADay) {
     makeDay("2026-06-04");
     makeDay("2026-06-05");
     writeFile("passages.csv", "kept");
-    auto form = createForm();
-    record::PassageKeeper* keeper = record::keeperOf(*form);
-    ASSERT_NE(keeper, nullptr);
-    keeper->waitForWorkers();
+    record::PassageKeeper keeper(nullptr);
+    keeper.waitForWorkers();
     EXPECT_FALSE(dayThere("2026-06-04"));
     EXPECT_TRUE(dayThere("2026-06-05"));
 
     // Later the same day: nothing more is looked at.
     clock_.advance(11 * 3600);
     makeDay("2026-06-01");
-    keeper->pruneIfNewDay();
-    keeper->waitForWorkers();
+    keeper.pruneIfNewDay();
+    keeper.waitForWorkers();
     EXPECT_TRUE(dayThere("2026-06-01"));
 
     // The next day.
     clock_.advance(3600);
-    keeper->pruneIfNewDay();
-    keeper->waitForWorkers();
+    keeper.pruneIfNewDay();
+    keeper.waitForWorkers();
     EXPECT_FALSE(dayThere("2026-06-01"));
     EXPECT_FALSE(dayThere("2026-06-05"));
     EXPECT_EQ(readFile("passages.csv"), "kept");
@@ -105,8 +103,8 @@ TEST_F(PruningScheduleTest, AtStartAndOnceADay) {
 TEST_F(PruningScheduleTest, KeepDaysZeroNeverPrunes) {
     record::setKeepDays(0);
     makeDay("2020-01-01");
-    auto form = createForm();
-    record::keeperOf(*form)->waitForWorkers();
+    record::PassageKeeper keeper(nullptr);
+    keeper.waitForWorkers();
     EXPECT_TRUE(dayThere("2020-01-01"));
 }
 

@@ -1,5 +1,7 @@
 #include "record/PassageRecord.h"
 
+#include "support/RowName.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlannedCase{"ThreeHourDigits", "114:05", ":", QTime()},
                       PlannedCase{"HourPastTheDay", "24:00", ":", QTime()},
                       PlannedCase{"MinutePastTheHour", "12:60", ":", QTime()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 struct DelayCase {
     const char* name;
@@ -63,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DelayCase{"EarlyAcrossMidnight", QTime(0, 3), QTime(23, 58, 59), -5},
                       DelayCase{"JustUnderHalfADayLate", QTime(0, 0), QTime(11, 59), 719},
                       DelayCase{"HalfADay", QTime(0, 0), QTime(12, 0), -720}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST(PassageRecordTest, FieldsInTheirFixedForms) {
     const QDateTime at(QDate(2026, 6, 5), QTime(9, 5, 7));

@@ -10,6 +10,7 @@
 #include "platform/BitmapFile.h"
 #include "platform/SpinEdit.h"
 #include "settingsdialog/Unit2.h"
+#include "support/RowName.h"
 #include "timetable/Timetable.h"
 
 #include <QApplication>
@@ -421,9 +422,6 @@ void PrintTo(const FaultCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, ScanFaultTest, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Faults, ScanFaultTest, ::testing::ValuesIn(cases), testsupport::RowName());
 
 } // namespace

@@ -2,6 +2,7 @@
 // is named; what is not a plain file is never read; a save replaces the file whole or not at all.
 #include "setup/SetupFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/RowName.h"
 
 #include <QDir>
 #include <QFile>
@@ -168,7 +169,7 @@ const ReadCase readCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, ReadSetupTest, ::testing::ValuesIn(readCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::RowName());
 
 struct UnreadCase {
     const char* name;
@@ -225,7 +226,7 @@ const UnreadCase unreadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadSetupTest, ::testing::ValuesIn(unreadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::RowName());
 
 // Every value away from its start value, so that one left out shows.
 Values remembered(const QString& source) {
@@ -329,7 +330,7 @@ const SaveFailure saveFailures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Saves, FailedSaveTest, ::testing::ValuesIn(saveFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::RowName());
 
 TEST_F(SetupFileTest, RemoveTakesTheFileAwayAndLeavesAFolderAlone) {
     EXPECT_EQ(setup::removeSetup(path()), QString()) << "nothing to remove";

@@ -3,11 +3,13 @@
 #include "support/AppTest.h"
 
 #include "app/Program.h"
+#include "app/Wiring.h"
 #include "capture/CaptureWindow.h"
 #include "detect/DetectionState.h"
 #include "platform/Paths.h"
 #include "setup/SetupMenu.h"
 #include "support/FileSizeLimit.h"
+#include "support/RowName.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,12 +28,10 @@ protected:
         writeTimetable("08:00\n");
     }
 
-    static setup::SetupMenu* menuOf(TForm1& form) { return form.findChild<setup::SetupMenu*>(); }
-    static QString note(TForm1& form) {
-        return form.StatusBar1->panelText(setup::SetupMenu::NotePanel);
-    }
+    static setup::SetupMenu* menuOf(TForm1& form) { return &form.wiring().setupMenu(); }
+    static QString note(TForm1& form) { return form.StatusBar1->panelText(TForm1::NoticePanel); }
     static QString noteDetail(TForm1& form) {
-        return form.StatusBar1->findChildren<QLabel*>().at(setup::SetupMenu::NotePanel)->toolTip();
+        return form.StatusBar1->findChildren<QLabel*>().at(TForm1::NoticePanel)->toolTip();
     }
     bool setupExists() const { return QFileInfo::exists(dataPath("setup.ini")); }
 
@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"NeitherMeansTheFirstDevice", "", "", ""},
                       StartCase{"ARememberedFirstDevice", "source=\n", "", ""},
                       StartCase{"ADamagedRememberedCamera", "source=a,b\n", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST_F(SetupMenuTest, TheRememberedCameraIsTheOneConnectedAtStart) {
     QDir(dir_.path()).mkdir("camera");

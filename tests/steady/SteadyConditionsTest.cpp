@@ -2,6 +2,7 @@
 // crosses both blocks logged once, the right way round, with a picture taken while it was on
 // block 2; nothing logged without a train (rain, snow, night noise, light that changes).
 #include "SceneRun.h"
+#include "support/RowName.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{"Fast30fpsUneven", Condition::Fast, {30, 12, {}}},
                       RateCase{"Night25fpsUneven", Condition::Night, {25, 15, {}}},
                       RateCase{"BothWays10fps", Condition::BothWays, {10, 40, {}}}),
-    [](const ::testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 // A stream that stops for ten seconds and comes back with a few grey frames and then the frame
 // from before it stopped, over and over: no passage comes of it, and the trains before and

@@ -1,10 +1,12 @@
 // The passage record and the pictures as the running program writes them.
 #include "support/PassageTest.h"
 
+#include "app/Wiring.h"
 #include "capture/CaptureWindow.h"
 #include "detect/DetectionState.h"
 #include "record/PassageKeeper.h"
 #include "record/PassageRecord.h"
+#include "support/RowName.h"
 #include "timetable/Timetable.h"
 
 #include <QDir>
@@ -32,7 +34,7 @@ protected:
         EXPECT_EQ(reader.format(), "jpeg") << relative.toStdString();
         return reader.read();
     }
-    static void waitForPictures(TForm1& form) { record::keeperOf(form)->waitForWorkers(); }
+    static void waitForPictures(TForm1& form) { form.wiring().keeper().waitForWorkers(); }
 };
 
 // The demo camera, its pictures straight from the grab: two trains, each a row that says what
@@ -101,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"12:01", "12:02"}},
                       // No file: the label is the field's own text, then stays so.
                       DemoCase{"WithoutTimetable", QByteArray(), {"Edit5", "Edit5"}, {"", ""}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(PassageKeeperTest, ALabelWithACommaAQuoteAndALatin1Name) {
     writeTimetable("12:01 Z\xFCrich, \"IC 2\"\n");
@@ -176,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  QDateTime(Day, QTime(12, 1, 0)), "Sprinter", "2026-06-15", "", ""},
                       TimingCase{"LineWithoutATime", QDateTime(Day, QTime(12, 0)), "Sprinter\n",
                                  QDateTime(Day, QTime(12, 1, 0)), "", "2026-06-15", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(PassageKeeperTest, TimeHasColonsWhateverTheLocaleAndThePlannedTimeItsSeparator) {
     // Finnish writes times as 12.01.
@@ -238,17 +240,17 @@ TEST_P(UnwritableRecordTest, ThePassageGoesOnAndTheStatusBarSaysWhy) {
     EXPECT_EQ(nexttrain, 2);
     EXPECT_FALSE(form->CheckBox2->isChecked());
     EXPECT_EQ(inblok2, detect::False);
-    EXPECT_EQ(form->StatusBar1->panelText(record::NoticePanel), "record: " + GetParam().reason);
+    EXPECT_EQ(form->StatusBar1->panelText(TForm1::NoticePanel), "record: " + GetParam().reason);
     // The clock keeps its panel.
     EXPECT_EQ(form->StatusBar1->panelText(0).left(10), "15-06-2026");
 
     // The notice stays until a row is written again; the next passage tries again.
     tick(*form, emptyScene());
-    EXPECT_FALSE(form->StatusBar1->notice(record::NoticePanel).isEmpty());
+    EXPECT_FALSE(form->StatusBar1->notice(TForm1::NoticePanel).isEmpty());
     QFile::remove(path);
     QDir(path).removeRecursively();
     drivePassage(*form);
-    EXPECT_EQ(form->StatusBar1->panelText(record::NoticePanel), VersionPanel);
+    EXPECT_EQ(form->StatusBar1->panelText(TForm1::NoticePanel), VersionPanel);
     const QList<QStringList> rows = recordRows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[1][2], "Trein van 12:02");
@@ -263,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnwritableCase{"FullDisk",
                                      [](const QString& p) { QFile::link("/dev/full", p); },
                                      qt_error_string(ENOSPC)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(PassageKeeperTest, ThePictureIsTheFullFrameThatArmedBlockTwo) {
     auto form = watchingForm();
@@ -320,12 +322,12 @@ TEST_F(PassageKeeperTest, AFailedPictureLeavesItsColumnEmptyAndTheRowWritten) {
     const QList<QStringList> rows = recordRows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[1][6], "");
-    EXPECT_TRUE(form->StatusBar1->notice(record::NoticePanel).startsWith("picture: "));
+    EXPECT_TRUE(form->StatusBar1->notice(TForm1::NoticePanel).startsWith("picture: "));
 
     QFile::remove(dataPath("passages/2026-06-15"));
     drivePassage(*form);
     EXPECT_EQ(recordRows().value(2).value(6), "passages/2026-06-15/12-00-07.jpg");
-    EXPECT_EQ(form->StatusBar1->panelText(record::NoticePanel), VersionPanel);
+    EXPECT_EQ(form->StatusBar1->panelText(TForm1::NoticePanel), VersionPanel);
 }
 
 // Block 2 unticked without a passage (scan ticked again): that arming's picture and time are not

@@ -1,6 +1,6 @@
 // What keeps the camera from showing a picture is said in the status bar's third panel and once
 // on stderr, never in a box, however often the scan cycle reconnects.
-#include "CaptureTestSupport.h"
+#include "capture/CaptureTestSupport.h"
 
 #include "detect/DetectionState.h"
 
@@ -48,9 +48,9 @@ private:
     int saved_ = -1;
 };
 
-class CameraStateTest : public CaptureTest {};
+class MissingPluginTest : public CaptureTest {};
 
-TEST_F(CameraStateTest, AMissingDecoderIsShownUntilAFrameComesAndToldOnceOnStderr) {
+TEST_F(MissingPluginTest, AMissingDecoderIsShownUntilAFrameComesAndToldOnceOnStderr) {
     const QString video = dataPath(QStringLiteral("h264.mp4"));
     // A minute long, so it still plays when the back-off below has let time pass.
     ASSERT_TRUE(writeVideo(video, std::vector<QColor>(60, QColor(230, 30, 30)), QSize(64, 48),

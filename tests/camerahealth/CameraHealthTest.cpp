@@ -1,6 +1,6 @@
 // The camera's health in the status bar's third panel, and outages of a minute or more kept in
 // outages.csv; never a box.
-#include "app/CameraHealth.h"
+#include "camerahealth/CameraHealth.h"
 #include "capture/CaptureWindow.h"
 #include "support/AppTest.h"
 #include "support/CsvRows.h"
@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+
+using camerahealth::CameraHealth;
+using camerahealth::Outage;
 
 namespace {
 
@@ -117,7 +120,7 @@ protected:
     }
     QString panel() const { return form_->StatusBar1->panelText(2); }
     testsupport::CsvRows outages() const {
-        return testsupport::readCsv(readFile(TForm1::OutagesFile));
+        return testsupport::readCsv(readFile(QString(camerahealth::OutagesFile)));
     }
 
     QString folder_;
@@ -139,7 +142,7 @@ TEST_F(CameraHealthWindowTest, ThePanelShowsTheSourceNoPictureSinceAndTheRecordT
     }
     second();
     EXPECT_EQ(panel(), "no picture since 12:00:02");
-    EXPECT_FALSE(QFile::exists(dataPath(TForm1::OutagesFile)));
+    EXPECT_FALSE(QFile::exists(dataPath(QString(camerahealth::OutagesFile))));
 
     for (int s = 8; s <= 80; ++s)
         second();
@@ -181,7 +184,7 @@ TEST_F(CameraHealthWindowTest, UntickingScanOrClosingEndsAnOutage) {
 // A folder where outages.csv belongs: no box, the middle panel says why, the row waits, and is
 // written on the first tick after the folder has gone.
 TEST_F(CameraHealthWindowTest, AnOutageThatCannotBeWrittenWaitsAndSaysWhy) {
-    ASSERT_TRUE(QDir().mkpath(dataPath(TForm1::OutagesFile)));
+    ASSERT_TRUE(QDir().mkpath(dataPath(QString(camerahealth::OutagesFile))));
     const QString version = form_->StatusBar1->panelText(1);
     for (int s = 1; s <= 70; ++s)
         second();
@@ -192,7 +195,7 @@ TEST_F(CameraHealthWindowTest, AnOutageThatCannotBeWrittenWaitsAndSaysWhy) {
     EXPECT_EQ(form_->StatusBar1->notice(2), "");
     EXPECT_TRUE(boxes_.boxes.empty());
 
-    ASSERT_TRUE(QDir(dataPath(TForm1::OutagesFile)).removeRecursively());
+    ASSERT_TRUE(QDir(dataPath(QString(camerahealth::OutagesFile))).removeRecursively());
     form_->clockTick();
     EXPECT_EQ(form_->StatusBar1->panelText(1), version);
     ASSERT_EQ(outages().rows.size(), 2);
