@@ -53,7 +53,7 @@ public:
     QLabel* Label4;                  // "blauw", Edit3's caption
     QPushButton* Button3;            // "exit": closes the window
     QCheckBox* CheckBox1;            // "set scan array": ticked, a click places block 1
-    QCheckBox* CheckBox2;            // ticked while block 2 is armed
+    QCheckBox* CheckBox2;            // ticked while block 2 is armed (steady: a train in view)
     QLabel* Label5;                  // "change", Edit4's caption
     QRadioButton* RadioButton1;      // "geel": yellow mode, the colour filter
     QRadioButton* RadioButton2;      // "change": change mode, the train detector
@@ -122,6 +122,13 @@ public:
     // setup menu and the notice board.
     Wiring& wiring() const { return *wiring_; }
 
+    // Steady detection ("setup" → "steady detection"): while it is on, a scan tick grabs and
+    // paints the frame, and the steady detector alone logs passages (src/app/SteadyWatch.cpp).
+    bool steadyDetection() const { return steadyDetection_; }
+    void setSteadyDetection(bool on);
+    // Whether the latest grab gave a frame.
+    bool lastGrabWorked() const { return lastGrab_; }
+
     static constexpr int ClientWidth = 536;
     static constexpr int ClientHeight = 410;
 
@@ -131,6 +138,8 @@ signals:
     void measured(int block, int score, int threshold);
     // The block-1 measure armed block 2.
     void armed();
+    // Block 2's score rose above the threshold: the train is on block 2.
+    void trainInBlock2();
     // Block 2 was unticked without a passage ("scan" ticked again, or by hand); a passage ends
     // an arming without this.
     void disarmed();
@@ -144,6 +153,10 @@ signals:
     void clockTicked();
     // The window is closing: watching ends, after FormClose.
     void closing();
+    // Steady detection was switched on or off.
+    void steadyDetectionChanged(bool on);
+    // A scan tick of steady detection has grabbed (a frame, or none) and painted.
+    void steadyScanned(bool frame);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -161,6 +174,8 @@ private:
     platform::NonReentrant detector_;
     int closeCount_ = 0;
     Wiring* wiring_ = nullptr;
+    bool steadyDetection_ = false;
+    bool lastGrab_ = false;
 };
 
 extern TForm1* Form1;

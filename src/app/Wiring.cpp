@@ -1,5 +1,6 @@
 #include "app/Wiring.h"
 
+#include "app/SteadyWatch.h"
 #include "app/Unit1.h"
 #include "camerahealth/CameraHealth.h"
 #include "capture/CaptureWindow.h"
@@ -15,6 +16,8 @@
 #include "scores/ScoreHistory.h"
 #include "scores/ScoresWindow.h"
 #include "setup/SetupMenu.h"
+
+#include <QTimer>
 
 namespace {
 
@@ -39,7 +42,7 @@ Wiring::Wiring(TForm1& form)
       notices_(std::make_unique<platform::NoticeBoard>(*form.StatusBar1, TForm1::NoticePanel)),
       history_(new scores::ScoreHistory(this)),
       keeper_(new record::PassageKeeper([&form] { return frameInView(form); }, this)),
-      health_(new camerahealth::CameraHealth(this)) {
+      health_(new camerahealth::CameraHealth(this)), steady_(new SteadyWatch(form, this)) {
     using camerahealth::CameraHealth;
     using record::PassageKeeper;
     using scores::ScoreHistory;
@@ -51,13 +54,18 @@ Wiring::Wiring(TForm1& form)
     connect(&form, &TForm1::measured, history_, &ScoreHistory::measured);
     connect(&form, &TForm1::armed, history_, &ScoreHistory::markArmed);
     connect(&form, &TForm1::armed, keeper_, &PassageKeeper::armed);
+    connect(&form, &TForm1::trainInBlock2, keeper_, [this] { keeper_->onBlock2(); });
     connect(&form, &TForm1::disarmed, keeper_, &PassageKeeper::disarmed);
     connect(&form, &TForm1::passage, keeper_,
             [this](const QString& label, const QDateTime& at, const QString& plannedLine) {
                 const QString separator = platform::timeSeparator(platform::locale());
+                // Steady detection tells more of the passage it is logging.
+                const std::optional<steady::Passage>& steady = steady_->logging();
                 keeper_->passage({.label = label,
                                   .at = at,
-                                  .planned = record::plannedTime(plannedLine, separator)});
+                                  .planned = record::plannedTime(plannedLine, separator),
+                                  .direction = steady ? steady->direction : QString(),
+                                  .seenMs = steady ? std::optional(steady->seenMs) : std::nullopt});
             });
     connect(&form, &TForm1::passage, history_, [this] { history_->markPassage(); });
     connect(keeper_, &PassageKeeper::notice, this,
@@ -78,6 +86,31 @@ Wiring::Wiring(TForm1& form)
     });
     connect(health_, &CameraHealth::notice, this,
             [this](const QString& text) { notices_->post(OutagesNotice, text); });
+
+    // Steady detection: the picture of the train goes to the record, its scores to the graph,
+    // what it can't do to the notice board (a passing remark for a minute, a lasting problem
+    // while it lasts).
+    connect(steady_, &SteadyWatch::pictureOfTrain, keeper_,
+            [this](const QImage& picture) { keeper_->onBlock2(picture); });
+    connect(steady_, &SteadyWatch::scored, history_, &ScoreHistory::steadyMeasured);
+    connect(&form, &TForm1::steadyDetectionChanged, history_, &ScoreHistory::setSteady);
+    auto* remark = new QTimer(this);
+    remark->setSingleShot(true);
+    remark->setInterval(60000);
+    connect(remark, &QTimer::timeout, this, [this] { notices_->post(SteadyNotice, QString()); });
+    connect(&steady_->detector(), &steady::SteadyDetector::notice, this,
+            [this, remark](const QString& text) {
+                notices_->post(SteadyNotice, text);
+                remark->start();
+            });
+    connect(&steady_->detector(), &steady::SteadyDetector::problem, this,
+            [this](const QString& text) { notices_->post(SteadyProblemNotice, text); });
+    connect(&form, &TForm1::steadyDetectionChanged, this, [this](bool on) {
+        if (!on) {
+            notices_->post(SteadyNotice, QString());
+            notices_->post(SteadyProblemNotice, QString());
+        }
+    });
 
     // "view" with "scores", after "file".
     QMenu* view = form.MainMenu1->addMenu(QStringLiteral("view"));

@@ -25,6 +25,7 @@ class ScoresWindow;
 namespace setup {
 class SetupMenu;
 }
+class SteadyWatch;
 
 class Wiring : public QObject {
 public:
@@ -37,6 +38,7 @@ public:
     camerahealth::CameraHealth& health() const { return *health_; }
     setup::SetupMenu& setupMenu() const { return *setupMenu_; }
     platform::NoticeBoard& notices() const { return *notices_; }
+    SteadyWatch& steady() const { return *steady_; }
 
     // "view" → "scores": opens the score graph, or brings it to the front.
     void showScores();
@@ -47,6 +49,8 @@ public:
     static inline const QString RecordNotice = QStringLiteral("record");
     static inline const QString OutagesNotice = QStringLiteral("outages");
     static inline const QString SetupNotice = QStringLiteral("setup");
+    static inline const QString SteadyNotice = QStringLiteral("steady");
+    static inline const QString SteadyProblemNotice = QStringLiteral("steady problem");
 
 private:
     TForm1& form_;
@@ -54,6 +58,7 @@ private:
     scores::ScoreHistory* history_;
     record::PassageKeeper* keeper_;
     camerahealth::CameraHealth* health_;
+    SteadyWatch* steady_;
     setup::SetupMenu* setupMenu_;
     QPointer<scores::ScoresWindow> scoresWindow_;
 };

@@ -20,11 +20,13 @@ void TForm1::disconnect() {
 
 void TForm1::grabframe() {
     if (!capwnd) {
+        lastGrab_ = false;
         emit grabbed(false);
         return;
     }
     // The save goes ahead after a failed grab; it then fails too and leaves the file alone.
     const bool frame = capwnd->grabFrame();
     capwnd->saveDib(platform::realPath(QString::fromLatin1(FrameFile)));
+    lastGrab_ = frame;
     emit grabbed(frame);
 }

@@ -72,8 +72,10 @@ void afterBlock1Measure(TForm1& form) {
 // After block 2: a train enters above the threshold and has passed once below it.
 void afterBlock2Measure(TForm1& form) {
     emit form.measured(2, settings.score, settings.trainby);
-    if (inblok2 == False && settings.score > settings.trainby)
+    if (inblok2 == False && settings.score > settings.trainby) {
         inblok2 = True;
+        emit form.trainInBlock2();
+    }
     if (inblok2 != False && settings.score < settings.trainby) {
         form.treinopspoor();
         inblok2 = False;

@@ -7,6 +7,17 @@ void TForm1::Timer2Timer(QObject*) {
     if (!CheckBox3->isChecked())
         return;
     grabframe();
+    if (steadyDetection_) {
+        // The picture goes on once a second; passages are the steady detector's. A camera that
+        // gave no frame is linked anew (the capture library paces the attempts).
+        if (!lastGrab_) {
+            disconnect();
+            connect();
+        }
+        paintframe();
+        emit steadyScanned(lastGrab_);
+        return;
+    }
     if (RadioButton1->isChecked())
         filteren();
     if (!(RadioButton2->isChecked() && CheckBox2->isChecked()))
@@ -24,4 +35,17 @@ void TForm1::CheckBox3Click(QObject*) {
     CheckBox2->setChecked(false);
     if (wasArmed)
         emit disarmed();
+}
+
+void TForm1::setSteadyDetection(bool on) {
+    if (on == steadyDetection_)
+        return;
+    steadyDetection_ = on;
+    // Either detector starts from its beginning: block 2 not armed, no train inside it.
+    inblok2 = detect::False;
+    const bool wasArmed = CheckBox2->isChecked();
+    CheckBox2->setChecked(false);
+    if (wasArmed)
+        emit disarmed();
+    emit steadyDetectionChanged(on);
 }

@@ -32,22 +32,27 @@ PassageKeeper::~PassageKeeper() {
 }
 
 void PassageKeeper::armed() {
-    armedAt_ = platform::clock().now();
+    onBlock2();
+}
+
+void PassageKeeper::onBlock2(const QImage& given) {
+    pictureAt_ = platform::clock().now();
     picture_.reset();
-    const QImage frame = frame_ ? frame_() : QImage();
+    const QImage frame = !given.isNull() ? given : frame_ ? frame_() : QImage();
     if (!frame.isNull())
         picture_.emplace(frame, encoder_);
 }
 
 void PassageKeeper::disarmed() {
-    armedAt_.reset();
+    pictureAt_.reset();
     picture_.reset();
 }
 
 void PassageKeeper::passage(const Sighting& seen) {
-    Passage row{seen.at, seen.label, seen.planned, std::nullopt, QString()};
-    if (armedAt_)
-        row.block2Ms = armedAt_->msecsTo(seen.at);
+    Passage row{seen.at, seen.label, seen.planned, std::nullopt, QString(), seen.direction,
+                seen.seenMs};
+    if (pictureAt_)
+        row.block2Ms = pictureAt_->msecsTo(seen.at);
     QString pictureError;
     if (picture_) {
         const SavedPicture saved = savePicture(picture_->take(), platform::dataDir(), seen.at);

@@ -21,9 +21,11 @@ namespace record {
 // later goes at the end with its own: a caller names the fields it knows ({.label = ..., .at =
 // ...}) and stays as it is.
 struct Sighting {
-    QString label{}; // as the log line shows it
-    QDateTime at{};  // the moment the log line names
-    QTime planned{}; // the planned time of the timetable line the label is; invalid when none
+    QString label{};                // as the log line shows it
+    QDateTime at{};                 // the moment the log line names
+    QTime planned{};                // the planned time of the label's timetable line; or invalid
+    QString direction{};            // "1→2" or "2→1", when the detector tells
+    std::optional<qint64> seenMs{}; // how long the train was in view, when the detector tells
 };
 
 class PassageKeeper : public QObject {
@@ -35,8 +37,12 @@ public:
     explicit PassageKeeper(FrameSource frame, QObject* parent = nullptr);
     ~PassageKeeper() override;
 
-    // Block 2 was armed: the frame in view is kept and encoded meanwhile.
+    // Block 2 was armed: the frame in view is kept and encoded meanwhile, in case the train
+    // is not seen on block 2 itself.
     void armed();
+    // The train is on block 2: its picture (frame, else the frame in view) is the passage's,
+    // and block2_s counts from now.
+    void onBlock2(const QImage& frame = {});
     // Block 2 was unticked without a passage: what armed it is no longer the train.
     void disarmed();
     // A passage was logged: the row and the picture, before this returns. It ends the arming.
@@ -60,7 +66,8 @@ private:
     QThreadPool encoder_;
     QThreadPool pruner_;
     std::optional<PendingPicture> picture_;
-    std::optional<QDateTime> armedAt_;
+    // When the picture kept was taken: block2_s counts from there.
+    std::optional<QDateTime> pictureAt_;
     QDate prunedOn_;
     QTimer pruneTimer_;
 };

@@ -27,7 +27,7 @@ bool isDigit(const QString& text, qsizetype at) {
 QStringList header() {
     return {QStringLiteral("date"),    QStringLiteral("time"),      QStringLiteral("train"),
             QStringLiteral("planned"), QStringLiteral("delay_min"), QStringLiteral("block2_s"),
-            QStringLiteral("picture")};
+            QStringLiteral("picture"), QStringLiteral("direction"), QStringLiteral("seen_s")};
 }
 
 QTime plannedTime(const QString& line, const QString& separator) {
@@ -59,16 +59,19 @@ QStringList fields(const Passage& p) {
     const QString planned = p.planned.isValid() ? p.planned.toString(u"HH:mm") : QString();
     const QString delay =
         p.planned.isValid() ? QString::number(delayMinutes(p.planned, p.at.time())) : QString();
-    const QString block2 =
-        p.block2Ms ? QString::number(std::llround(double(*p.block2Ms) / 1000.0)) : QString();
+    const auto seconds = [](const std::optional<qint64>& ms) {
+        return ms ? QString::number(std::llround(double(*ms) / 1000.0)) : QString();
+    };
     // Fixed forms, whatever the locale: a spreadsheet reads these as a date and a time.
     return {p.at.date().toString(u"yyyy-MM-dd"),
             p.at.time().toString(u"HH:mm:ss"),
             p.train,
             planned,
             delay,
-            block2,
-            p.picture};
+            seconds(p.block2Ms),
+            p.picture,
+            p.direction,
+            seconds(p.seenMs)};
 }
 
 } // namespace record
