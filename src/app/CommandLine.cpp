@@ -92,6 +92,8 @@ QString usageText() {
         "  --camera SOURCE  driver 0: a device path (/dev/video0), a video file or URI\n"
         "                   (file://, rtsp://, http://), a folder of images, \"gst:\" and a\n"
         "                   GStreamer pipeline ending in raw video, or \"demo\".\n"
+        "                   A pipeline is taken from here only, never from setup.ini.\n"
+
         "                   Default: the first video capture device found.\n"
         "  --size WxH       deliver frames of W x H pixels, e.g. 320x240 for an HD or IP\n"
         "                   camera: the camera's mode of that size if it has one, else\n"

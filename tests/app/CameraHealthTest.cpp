@@ -71,10 +71,13 @@ TEST(CameraHealthTest, TheSourceIsNamedWithoutItsPassword) {
         const char* source;
         const char* shown;
     } const cases[] = {
-        {"rtsp://watcher:s3cret@127.0.0.1:554/stream1", "rtsp://watcher@127.0.0.1:554/stream1"},
-        {"http://admin:pa%40ss@cam.local/video.mjpg", "http://admin@cam.local/video.mjpg"},
+        {"rtsp://watcher:s3cret@127.0.0.1:554/stream1", "rtsp://***@127.0.0.1:554/stream1"},
+        {"http://admin:pa%40ss@cam.local/video.mjpg", "http://***@cam.local/video.mjpg"},
         {"gst:rtspsrc location=rtsp://u:p@127.0.0.1/x ! rtph264depay ! avdec_h264",
-         "gst:rtspsrc location=rtsp://u@127.0.0.1/x ! rtph264depay ! avdec_h264"},
+         "gst:rtspsrc location=rtsp://***@127.0.0.1/x ! rtph264depay ! avdec_h264"},
+        {"http://127.0.0.1/video.cgi?user=admin&pwd=s3cret",
+         "http://127.0.0.1/video.cgi?user=admin&pwd=***"},
+
         {"rtsp://127.0.0.1/stream1", "rtsp://127.0.0.1/stream1"},
         {"/dev/video0", "/dev/video0"},
         {"demo", "demo"},
