@@ -103,7 +103,10 @@ QString usageText() {
         "                   of passages live.\n"
         "                   Default: ~/.local/share/spoorwacht\n"
         "  --keep-days N    keep the pictures of passages (DIR/passages/<date>/) for N days;\n"
-        "                   older day folders are removed at start and once a day.\n"
+        "                   older day folders are removed at start and once a day,\n"
+        "                   counted from the newest day folder when that is older\n"
+        "                   than today; the newest is never removed.\n"
+
         "                   0 keeps them all. passages.csv is never pruned. Default: 30\n"
         "  --help           show this text\n"
         "  --version        show the version\n");
