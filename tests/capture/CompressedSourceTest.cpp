@@ -36,7 +36,7 @@ TEST_F(CompressedSourceTest, MotionJpegIsDecodedOnlyAtTheGrab) {
     setClock(0);
     auto window = connectTo(path);
     ASSERT_TRUE(window);
-    const QImage frame = grabFrame(*window);
+    const QImage frame = firstFrame(*window);
     EXPECT_EQ(frame.size(), QSize(96, 64));
     EXPECT_TRUE(isSolid(frame, colours[0], 10));
     EXPECT_TRUE(made_.names().contains(QStringLiteral("avidemux")));
@@ -75,6 +75,32 @@ TEST_F(CompressedSourceTest, H264IsDecodedByGStreamer) {
     EXPECT_TRUE(isSolid(frame, colours[0], 12));
     EXPECT_EQ(made_.decoders().size(), 1) << made_.names().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(capture::missingPlugin().isEmpty());
+    // The decoder gives 4:2:0, a format the grab converts itself: GStreamer's converter lets
+    // the frames pass untouched.
+    const std::vector<GstElement*> converters = made_.madeBy("videoconvert");
+    ASSERT_EQ(converters.size(), 1u);
+    EXPECT_TRUE(passesThrough(converters[0]));
+    for (GstElement* converter : converters)
+        gst_object_unref(converter);
+}
+
+// A 10-bit stream decodes to a format the grab doesn't convert: GStreamer's converter turns it
+// into one it does, so every stream GStreamer decodes gives a picture.
+TEST_F(CompressedSourceTest, ATenBitH264StreamGivesAPicture) {
+    const QString path = dataPath(QStringLiteral("ten bit.mp4"));
+    ASSERT_TRUE(writeVideo(path, colours, QSize(96, 64),
+                           "video/x-raw,format=I420_10LE ! x264enc ! mp4mux"));
+    made_.clear();
+    auto window = connectTo(path);
+    ASSERT_TRUE(window);
+    const QImage frame = firstFrame(*window);
+    EXPECT_EQ(frame.size(), QSize(96, 64));
+    EXPECT_TRUE(isSolid(frame, colours[0], 12));
+    const std::vector<GstElement*> converters = made_.madeBy("videoconvert");
+    ASSERT_EQ(converters.size(), 1u);
+    EXPECT_FALSE(passesThrough(converters[0]));
+    for (GstElement* converter : converters)
+        gst_object_unref(converter);
 }
 
 // Without an H.264 decoder there is no picture, and GStreamer's own words name what is missing,
@@ -88,7 +114,7 @@ TEST_F(CompressedSourceTest, AMissingDecoderIsNamed) {
     auto window = connectTo(path);
     ASSERT_TRUE(window);
     EXPECT_FALSE(window->grabFrame());
-    EXPECT_TRUE(QTest::qWaitFor([] { return !capture::missingPlugin().isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !capture::missingPlugin().isEmpty(); }, FrameWaitMs));
     EXPECT_TRUE(capture::missingPlugin().contains(QStringLiteral("H.264")))
         << capture::missingPlugin().toStdString();
     EXPECT_TRUE(boxes_.boxes.empty());
