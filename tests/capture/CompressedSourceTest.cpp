@@ -6,6 +6,7 @@
 #include "capture/FrameSource.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QTest>
 #include <atomic>
 #include <gst/gst.h>
@@ -101,6 +102,55 @@ TEST_F(CompressedSourceTest, ATenBitH264StreamGivesAPicture) {
     EXPECT_FALSE(passesThrough(converters[0]));
     for (GstElement* converter : converters)
         gst_object_unref(converter);
+}
+
+// A frame as a hostile or broken network camera may send it: cut short, or a few hundred bytes
+// that claim 8192 x 8192 pixels. Neither is ever taken for a picture: every grab fails, the
+// frame file stays as it was, and the camera's state says why.
+TEST_F(CompressedSourceTest, ACameraSendingDamagedFramesGivesNoPicture) {
+    const auto jpegOf = [](QSize size) {
+        QImage picture(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                picture.setPixel(x, y, qRgb(x % 256, y % 256, (x ^ y) % 256));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(picture.save(&buffer, "JPEG", 90));
+        return bytes;
+    };
+    QByteArray huge = jpegOf(QSize(16, 16));
+    const qsizetype sof = huge.indexOf("\xff\xc0");
+    ASSERT_GT(sof, 0);
+    huge.replace(sof + 5, 4, QByteArray("\x20\x00\x20\x00", 4)); // 8192 x 8192
+    const QByteArray cut = jpegOf(QSize(1280, 720));
+    struct Case {
+        const char* name;
+        QByteArray frame;
+    } const cases[] = {
+        {"CutAtSixtyPercent", cut.left(cut.size() * 6 / 10)},
+        {"ClaimingEightThousandSquared", huge},
+    };
+    const QString refused = QStringLiteral("the camera sent a frame that could not be used");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MjpegHttpServer camera(c.frame);
+        ASSERT_FALSE(camera.url().isEmpty());
+        writeFile("train.bmp", "an earlier frame");
+        auto window = connectTo(camera.url());
+        ASSERT_TRUE(window);
+        // Each grab waits its bounded time for a frame; the frames come, and are refused.
+        bool grabbed = false;
+        for (const QDeadlineTimer deadline(FrameWaitMs);
+             !grabbed && capture::linkProblem() != refused && !deadline.hasExpired();)
+            grabbed = !grabFrame(*window).isNull();
+        EXPECT_FALSE(grabbed) << "a damaged frame was taken as a picture";
+        EXPECT_EQ(capture::linkProblem(), refused);
+        EXPECT_FALSE(window->grabFrame());
+        EXPECT_EQ(readFile("train.bmp"), "an earlier frame");
+        EXPECT_GE(camera.clientsServed(), 1);
+    }
+    EXPECT_TRUE(boxes_.boxes.empty());
 }
 
 // Without an H.264 decoder there is no picture, and GStreamer's own words name what is missing,
