@@ -93,7 +93,6 @@ QString usageText() {
         "                   (file://, rtsp://, http://), a folder of images, \"gst:\" and a\n"
         "                   GStreamer pipeline ending in raw video, or \"demo\".\n"
         "                   A pipeline is taken from here only, never from setup.ini.\n"
-
         "                   Default: the first video capture device found.\n"
         "  --size WxH       deliver frames of W x H pixels, e.g. 320x240 for an HD or IP\n"
         "                   camera: the camera's mode of that size if it has one, else\n"
@@ -106,7 +105,6 @@ QString usageText() {
         "                   older day folders are removed at start and once a day,\n"
         "                   counted from the newest day folder when that is older\n"
         "                   than today; the newest is never removed.\n"
-
         "                   0 keeps them all. passages.csv is never pruned. Default: 30\n"
         "  --help           show this text\n"
         "  --version        show the version\n");
