@@ -83,8 +83,8 @@ void TForm1::keepOutages() {
     // Oldest first; one that can't be written waits for the next tick, with those after it.
     while (!unwrittenOutages_.isEmpty()) {
         const Outage& outage = unwrittenOutages_.first();
-        if (!file.append({fileTime(outage.startMs), fileTime(outage.endMs), outage.source,
-                          outage.reason})) {
+        if (!file.append({fileTime(outage.startMs), fileTime(outage.endMs),
+                          platform::csvText(outage.source), platform::csvText(outage.reason)})) {
             StatusBar1->showNotice(NoticePanel, NoticePrefix + file.errorString());
             return;
         }

@@ -1,6 +1,7 @@
 #include "record/PassageRecord.h"
 
 #include "platform/Clock.h"
+#include "platform/CsvAppender.h"
 #include "platform/TextFile.h"
 #include "platform/TimeFormat.h"
 #include "timetable/Timetable.h"
@@ -69,7 +70,7 @@ QStringList fields(const Passage& p) {
     // Fixed forms, whatever the locale: a spreadsheet reads these as a date and a time.
     return {p.at.date().toString(u"yyyy-MM-dd"),
             p.at.time().toString(u"HH:mm:ss"),
-            p.train,
+            platform::csvText(p.train),
             planned,
             delay,
             block2,
