@@ -145,6 +145,7 @@ bool JpegToBgr::decode(const uint8_t* data, size_t size, QImage& picture, QSize 
     Decoder& d = *decoder_;
     if (!d.created || !data || size == 0 || size > 0x7fffffffu)
         return false;
+    d.mostScans = MostScans;
     if (!readHeader(d, data, size))
         return false;
     const int width = int(d.info.image_width), height = int(d.info.image_height);

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -74,6 +75,20 @@ TEST(JpegToBgrTest, GivesThePixelsQtsReaderGives) {
         ASSERT_EQ(qts.size(), size);
         EXPECT_EQ(largestDifference(ours, qts), 0);
     }
+}
+
+// A progressive file, which some MJPEG files hold, in all its scans.
+TEST(JpegToBgrTest, AProgressiveFrameGivesThePixelsQtsReaderGives) {
+    QImage picture = QImage::fromData(jpegOf(320, 240), "JPEG");
+    QByteArray progressive;
+    QBuffer buffer(&progressive);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(picture));
+    const QImage ours = decoded(progressive);
+    ASSERT_EQ(ours.size(), QSize(320, 240));
+    EXPECT_EQ(largestDifference(ours, QImage::fromData(progressive, "JPEG")), 0);
 }
 
 // Fitting a 1280 x 720 frame into 320 x 240 needs 320 x 180 of it: libjpeg-turbo decodes at a
