@@ -36,7 +36,8 @@ void sameOver(capture::JpegToBgr& decoder, const uint8_t* data, size_t size, con
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // One decoder for every input, as a camera link keeps one for all its frames.
+    // One decoder for every input, as a camera link keeps one for all its frames: no frame may
+    // decode otherwise for the one before it.
     static capture::JpegToBgr decoder;
     const QSize box(320, 240);
     QImage scaled;

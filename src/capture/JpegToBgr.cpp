@@ -13,20 +13,17 @@
 
 namespace capture {
 
+namespace {
+
 // libjpeg reports an error by a jump back to where the work began; only plain data lives
 // between that point and the library's frames, so nothing is skipped that needed cleaning up.
-struct JpegToBgr::Decoder {
+struct Decoder {
     jpeg_decompress_struct info{};
     jpeg_error_mgr errors{};
     jpeg_progress_mgr progress{};
     std::jmp_buf abort{};
     int mostScans = 0;
-    bool created = false;
 };
-
-namespace {
-
-using Decoder = JpegToBgr::Decoder;
 
 // A progressive frame goes over the whole picture once a scan: the scans are bounded so that a
 // small hostile frame can't keep the grab busy for seconds. libjpeg-turbo's own bound, for a
@@ -77,29 +74,23 @@ bool create(Decoder& d) {
 }
 
 bool readHeader(Decoder& d, const uint8_t* data, size_t size) {
-    if (setjmp(d.abort)) {
-        jpeg_abort_decompress(&d.info);
+    if (setjmp(d.abort))
         return false;
-    }
     jpeg_mem_src(&d.info, data, static_cast<unsigned long>(size));
     return jpeg_read_header(&d.info, TRUE) == JPEG_HEADER_OK;
 }
 
 // Decodes at eighths of full size into rows of stride bytes; false unless every row came whole.
 bool decodeRows(Decoder& d, unsigned eighths, uint8_t* bits, qsizetype stride, QSize size) {
-    if (setjmp(d.abort)) {
-        jpeg_abort_decompress(&d.info);
+    if (setjmp(d.abort))
         return false;
-    }
     d.info.scale_num = eighths;
     d.info.scale_denom = 8;
     d.info.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&d.info);
     if (int(d.info.output_width) != size.width() || int(d.info.output_height) != size.height() ||
-        d.info.output_components != 3) {
-        jpeg_abort_decompress(&d.info);
+        d.info.output_components != 3)
         return false;
-    }
     while (d.info.output_scanline < d.info.output_height) {
         JSAMPROW rows[16];
         const JDIMENSION count =
@@ -108,8 +99,8 @@ bool decodeRows(Decoder& d, unsigned eighths, uint8_t* bits, qsizetype stride, Q
             rows[i] = bits + qsizetype(d.info.output_scanline + i) * stride;
         jpeg_read_scanlines(&d.info, rows, count);
     }
-    // Every row is in: what may follow (the end marker, or nothing) changes no pixel.
-    jpeg_abort_decompress(&d.info);
+    // Every row is in: what may follow (the end marker, or nothing) is never read, as it changes
+    // no pixel.
     return true;
 }
 
@@ -130,21 +121,8 @@ unsigned decodedEighths(int width, int height, QSize box) {
     return best;
 }
 
-} // namespace
-
-JpegToBgr::JpegToBgr() : decoder_(std::make_unique<Decoder>()) {
-    decoder_->created = create(*decoder_);
-}
-
-JpegToBgr::~JpegToBgr() {
-    if (decoder_->created)
-        jpeg_destroy_decompress(&decoder_->info);
-}
-
-bool JpegToBgr::decode(const uint8_t* data, size_t size, QImage& picture, QSize box) {
-    Decoder& d = *decoder_;
-    if (!d.created || !data || size == 0 || size > 0x7fffffffu)
-        return false;
+// The frame in d's decompressor, made for it.
+bool decodeWith(Decoder& d, const uint8_t* data, size_t size, QImage& picture, QSize box) {
     d.mostScans = MostScans;
     if (!readHeader(d, data, size))
         return false;
@@ -152,21 +130,33 @@ bool JpegToBgr::decode(const uint8_t* data, size_t size, QImage& picture, QSize 
     // Cameras code their frames the Huffman way. Arithmetic coding reads zeros past a cut as
     // valid data without a word, so a frame cut short can't be told from a whole one; and a few
     // hundred bytes of it can stand for a whole 8K picture that takes a second to decode.
-    if (!withinFrameBounds(width, height) || d.info.arith_code) {
-        jpeg_abort_decompress(&d.info);
+    if (!withinFrameBounds(width, height) || d.info.arith_code)
         return false;
-    }
     d.mostScans = int(std::clamp<qint64>(ScanPixels / (qint64(width) * height), 1, MostScans));
     const unsigned eighths = decodedEighths(width, height, box);
     const QSize target(scaled(width, eighths), scaled(height, eighths));
     if (picture.size() != target || picture.format() != QImage::Format_BGR888 ||
         !picture.isDetached())
         picture = QImage(target, QImage::Format_BGR888);
-    if (picture.isNull()) {
-        jpeg_abort_decompress(&d.info);
+    if (picture.isNull())
         return false;
-    }
     return decodeRows(d, eighths, picture.bits(), picture.bytesPerLine(), target);
+}
+
+} // namespace
+
+bool JpegToBgr::decode(const uint8_t* data, size_t size, QImage& picture, QSize box) {
+    if (!data || size == 0 || size > 0x7fffffffu)
+        return false;
+    // A decompressor of its own for every frame: one kept would hand a frame that lacks its
+    // Huffman tables (as a camera's frames do) whatever tables the frame before defined, where
+    // the standard ones belong.
+    Decoder d;
+    if (!create(d))
+        return false;
+    const bool decoded = decodeWith(d, data, size, picture, box);
+    jpeg_destroy_decompress(&d.info);
+    return decoded;
 }
 
 } // namespace capture

@@ -120,6 +120,35 @@ TEST(JpegToBgrTest, DecodesAtTheSmallestScaleThatCoversTheBox) {
     }
 }
 
+// A camera's MJPEG frames often leave out their Huffman tables, which then are the standard
+// ones. Such a frame decodes the same whatever frame came before it, also one that defined tables
+// of its own (an optimised JPEG).
+TEST(JpegToBgrTest, AFrameWithoutHuffmanTablesDecodesAloneWhateverCameBefore) {
+    const QByteArray standard = jpegOf(97, 61);
+    QByteArray withoutTables = standard;
+    for (qsizetype at; (at = withoutTables.indexOf("\xff\xc4")) >= 0;)
+        withoutTables.remove(
+            at, 2 + (uchar(withoutTables[at + 2]) << 8 | uchar(withoutTables[at + 3])));
+    ASSERT_LT(withoutTables.size(), standard.size());
+    const QImage expected = decoded(standard);
+    ASSERT_FALSE(expected.isNull());
+
+    QByteArray optimised;
+    QBuffer buffer(&optimised);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setOptimizedWrite(true);
+    ASSERT_TRUE(writer.write(QImage::fromData(jpegOf(64, 48, 5), "JPEG")));
+
+    JpegToBgr decoder;
+    QImage picture;
+    ASSERT_TRUE(decoder.decode(reinterpret_cast<const uint8_t*>(optimised.constData()),
+                               size_t(optimised.size()), picture));
+    ASSERT_TRUE(decoder.decode(reinterpret_cast<const uint8_t*>(withoutTables.constData()),
+                               size_t(withoutTables.size()), picture));
+    EXPECT_TRUE(picture == expected);
+}
+
 // A picture is reused while nobody else holds it, and left alone when somebody does.
 TEST(JpegToBgrTest, ReusesThePictureOnlyWhenNobodyHoldsIt) {
     const QByteArray jpeg = jpegOf(64, 48);
