@@ -1,6 +1,7 @@
 // The window's camera link: connect, disconnect and grab into the frame file.
 #include "app/Unit1.h"
 #include "capture/CaptureWindow.h"
+#include "detect/WatchStart.h"
 #include "platform/Boxes.h"
 #include "platform/Paths.h"
 
@@ -26,5 +27,7 @@ void TForm1::grabframe() {
     // The save goes ahead after a failed grab; it then fails too and leaves the file alone.
     const bool frame = capwnd->grabFrame();
     capwnd->saveDib(platform::realPath(QString::fromLatin1(FrameFile)));
+    if (frame)
+        detect::noteFrame();
     emit grabbed(frame);
 }

@@ -29,7 +29,8 @@ struct Passage {
     QString picture;                // relative to the data directory; empty when none was written
 };
 
-// The row's fields: date, time, train, planned, delay_min, block2_s, picture.
+// The row's fields: date, time, train, planned, delay_min, block2_s, picture; the label as free
+// text that no spreadsheet takes for a formula.
 QStringList fields(const Passage& passage);
 
 } // namespace record
