@@ -92,6 +92,7 @@ QString usageText() {
         "  --camera SOURCE  driver 0: a device path (/dev/video0), a video file or URI\n"
         "                   (file://, rtsp://, http://), a folder of images, \"gst:\" and a\n"
         "                   GStreamer pipeline ending in raw video, or \"demo\".\n"
+        "                   A pipeline is taken from here only, never from setup.ini.\n"
         "                   Default: the first video capture device found.\n"
         "  --size WxH       deliver frames of W x H pixels, e.g. 320x240 for an HD or IP\n"
         "                   camera: the camera's mode of that size if it has one, else\n"
@@ -101,7 +102,9 @@ QString usageText() {
         "                   of passages live.\n"
         "                   Default: ~/.local/share/spoorwacht\n"
         "  --keep-days N    keep the pictures of passages (DIR/passages/<date>/) for N days;\n"
-        "                   older day folders are removed at start and once a day.\n"
+        "                   older day folders are removed at start and once a day,\n"
+        "                   counted from the newest day folder when that is older\n"
+        "                   than today; the newest is never removed.\n"
         "                   0 keeps them all. passages.csv is never pruned. Default: 30\n"
         "  --help           show this text\n"
         "  --version        show the version\n");

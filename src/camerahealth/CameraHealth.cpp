@@ -87,8 +87,8 @@ void CameraHealth::keepOutages() {
     // Oldest first; one that can't be written waits for the next tick, with those after it.
     while (!unwritten_.isEmpty()) {
         const Outage& outage = unwritten_.first();
-        if (!file.append({fileTime(outage.startMs), fileTime(outage.endMs), outage.source,
-                          outage.reason})) {
+        if (!file.append({fileTime(outage.startMs), fileTime(outage.endMs),
+                          platform::csvText(outage.source), platform::csvText(outage.reason)})) {
             emit notice(NoticePrefix + file.errorString());
             return;
         }

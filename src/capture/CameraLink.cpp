@@ -1,6 +1,7 @@
 // The window's camera link: connect, disconnect and grab into the frame file.
 #include "app/Unit1.h"
 #include "capture/CaptureWindow.h"
+#include "detect/WatchStart.h"
 #include "platform/Boxes.h"
 #include "platform/Paths.h"
 
@@ -28,5 +29,7 @@ void TForm1::grabframe() {
     const bool frame = capwnd->grabFrame();
     capwnd->saveDib(platform::realPath(QString::fromLatin1(FrameFile)));
     lastGrab_ = frame;
+    if (frame)
+        detect::noteFrame();
     emit grabbed(frame);
 }

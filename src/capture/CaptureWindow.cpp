@@ -2,6 +2,7 @@
 
 #include "capture/FrameFitting.h"
 #include "capture/FrameSource.h"
+#include "capture/SourceText.h"
 #include "platform/BitmapFile.h"
 #include "platform/Clock.h"
 
@@ -236,7 +237,7 @@ std::unique_ptr<FrameSource> openSource(const QString& source) {
         return openDeviceSource(QString());
     if (source == QLatin1String("demo") || source.startsWith(QLatin1String("demo:")))
         return openDemoSource(source);
-    if (source.startsWith(QLatin1String("gst:")))
+    if (isPipelineSource(source))
         return openPipelineSource(source.mid(4));
     if (source.contains(QLatin1String("://")))
         return openUriSource(source);

@@ -1,6 +1,7 @@
 // Driver 0 over a GStreamer pipeline: a camera, a pipeline description, a video file or URI.
 #include "capture/BufferTap.h"
 #include "capture/CaptureWindow.h"
+#include "capture/FrameBounds.h"
 #include "capture/FrameSource.h"
 #include "capture/JpegToBgr.h"
 #include "capture/RawToBgr.h"
@@ -394,6 +395,9 @@ bool GstSource::grab(QImage& frame) {
     }
     const bool converted = convert(sample, frame);
     gst_sample_unref(sample);
+    if (!converted)
+        noteLinkProblem(QStringLiteral("the camera sent a frame that could not be used"),
+                        ProblemSaidBy::Source);
     return converted;
 }
 
@@ -405,7 +409,8 @@ bool GstSource::convert(GstSample* sample, QImage& frame) {
     if (!caps_ || !gst_caps_is_equal(caps, caps_)) {
         forgetFormat();
         if (!named(caps, "image/jpeg")) {
-            if (!gst_video_info_from_caps(&info_, caps))
+            if (!gst_video_info_from_caps(&info_, caps) ||
+                !withinFrameBounds(GST_VIDEO_INFO_WIDTH(&info_), GST_VIDEO_INFO_HEIGHT(&info_)))
                 return false;
             raw_ = RawToBgr::forStream(info_);
             if (!raw_)

@@ -13,8 +13,8 @@ namespace capture {
 
 class JpegRows {
 public:
-    // Reads the frame's header. False for data that isn't a JPEG, or claims a picture larger
-    // than a camera sends.
+    // Reads the frame's header. False for data that isn't a JPEG, claims a picture larger than
+    // a camera sends, or is coded as no camera codes it (JpegDecoder.h).
     bool open(const uint8_t* data, size_t size);
     // The frame's full size, and the size it is decoded at for a picture fitted into box: the
     // smallest of libjpeg's scales (n/8) that still covers the fitted size.

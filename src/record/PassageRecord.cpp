@@ -1,5 +1,7 @@
 #include "record/PassageRecord.h"
 
+#include "platform/CsvAppender.h"
+
 #include <cmath>
 
 namespace record {
@@ -65,7 +67,7 @@ QStringList fields(const Passage& p) {
     // Fixed forms, whatever the locale: a spreadsheet reads these as a date and a time.
     return {p.at.date().toString(u"yyyy-MM-dd"),
             p.at.time().toString(u"HH:mm:ss"),
-            p.train,
+            platform::csvText(p.train),
             planned,
             delay,
             seconds(p.block2Ms),

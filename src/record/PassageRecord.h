@@ -32,7 +32,7 @@ struct Passage {
 };
 
 // The row's fields: date, time, train, planned, delay_min, block2_s, picture, direction,
-// seen_s.
+// seen_s; the label as free text that no spreadsheet takes for a formula.
 QStringList fields(const Passage& passage);
 
 } // namespace record

@@ -1,5 +1,6 @@
 #include "setup/SetupFile.h"
 
+#include "capture/SourceText.h"
 #include "detect/DetectionState.h"
 #include "platform/Paths.h"
 
@@ -44,6 +45,8 @@ const ColourRange colourRanges[] = {
 
 const QLatin1StringView ModeKey("mode"), ScanKey("scan"), SourceKey("source");
 
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 // INI values are text; a list is what a comma outside double quotes makes of one, and
 // "@Rect(...)" and the like stand for other types. A value QSettings still holds from a write in
 // this run comes typed (a number, a flag) and is taken as its text.
@@ -55,13 +58,25 @@ std::optional<QString> textOf(const QVariant& value) {
     return value.toString();
 }
 
-// The key and, where it is text, its value as the file has it: what the user looks for.
+// The key and, where it is text, its value as the file has it: what the user looks for. A
+// camera is named without its password, as everywhere else.
 QString named(const QString& key, const QVariant& value) {
+    const auto quoted = [&key](const QString& text) {
+        return QStringLiteral("%1 \"%2\"")
+            .arg(key, key == SourceKey ? capture::withoutSecrets(text) : text);
+    };
     if (value.typeId() == QMetaType::QStringList)
-        return QStringLiteral("%1 \"%2\"").arg(key, value.toStringList().join(QLatin1Char(',')));
+        return quoted(value.toStringList().join(QLatin1Char(',')));
     if (const auto text = textOf(value))
-        return QStringLiteral("%1 \"%2\"").arg(key, *text);
+        return quoted(*text);
     return key;
+}
+
+// A file anyone may have handed on must not run a pipeline at start: one can copy, overwrite or
+// send files as well as show a camera.
+QString pipelineRefused(const QString& source) {
+    return named(SourceKey, source) +
+           QStringLiteral(" is a GStreamer pipeline, which only --camera starts");
 }
 
 ReadResult notRead(ReadResult result, const QString& why) {
@@ -132,7 +147,10 @@ void readChoices(const QSettings& ini, ReadResult& result) {
     }
     if (ini.contains(SourceKey)) {
         const QVariant value = ini.value(SourceKey);
-        if (const auto source = textOf(value))
+        const auto source = textOf(value);
+        if (source && capture::isPipelineSource(*source))
+            result.ignored << pipelineRefused(*source);
+        else if (source)
             result.values.source = *source;
         else
             result.ignored << named(SourceKey, value) +
@@ -214,6 +232,12 @@ QString writeSetup(const QString& path, const Values& setup) {
     // bytes replace setup.ini in one step.
     const QString fresh = path + QStringLiteral(".new");
     QFile::remove(fresh);
+    // A camera's address may hold its password: the file is its owner's alone from its first
+    // byte on. QSettings keeps the rights of a file that is there already.
+    if (QFile made(fresh); !made.open(QIODevice::WriteOnly) || !made.setPermissions(OwnerOnly)) {
+        QFile::remove(fresh);
+        return cannotSave(path, whySettingsFailed(path));
+    }
     {
         QSettings ini(fresh, QSettings::IniFormat);
         for (const NumberKey& key : numberKeys)
@@ -221,7 +245,8 @@ QString writeSetup(const QString& path, const Values& setup) {
         ini.setValue(ModeKey,
                      setup.mode == Mode::Geel ? QStringLiteral("geel") : QStringLiteral("change"));
         ini.setValue(ScanKey, setup.scan);
-        ini.setValue(SourceKey, setup.source);
+        if (!capture::isPipelineSource(setup.source))
+            ini.setValue(SourceKey, setup.source);
         ini.sync();
         if (ini.status() != QSettings::NoError) {
             QFile::remove(fresh);
@@ -237,8 +262,15 @@ QString writeSetup(const QString& path, const Values& setup) {
         return cannotSave(path, written.errorString());
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(OwnerOnly) ||
+        file.write(bytes) != bytes.size() || !file.commit())
         return cannotSave(path, file.errorString());
+    return {};
+}
+
+QStringList notRemembered(const Values& setup) {
+    if (capture::isPipelineSource(setup.source))
+        return {pipelineRefused(setup.source)};
     return {};
 }
 

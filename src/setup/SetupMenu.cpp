@@ -78,8 +78,10 @@ void SetupMenu::remember() {
     if (!failure.isEmpty())
         throw platform::Error(failure);
     // A value the next start won't take (a range the settings dialog allowed upside down, a
-    // block placed in an enlarged window) is named now, while it can still be set right.
-    const ReadResult back = readSetup(path, now);
+    // block placed in an enlarged window, a pipeline as the camera) is named now, while it can
+    // still be set right.
+    ReadResult back = readSetup(path, now);
+    back.ignored = notRemembered(now) + back.ignored;
     if (back.ignored.isEmpty())
         clearNote();
     else

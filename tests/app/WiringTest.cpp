@@ -110,6 +110,8 @@ TEST_F(WiringTest, TheRecordPrunesAtStart) {
     record::setKeepDays(10);
     ASSERT_TRUE(QDir().mkpath(dataPath("passages/2026-06-04")));
     ASSERT_TRUE(QDir().mkpath(dataPath("passages/2026-06-05")));
+    // A train today: the days are counted back from today.
+    ASSERT_TRUE(QDir().mkpath(dataPath("passages/2026-06-15")));
     auto form = createForm();
     form->wiring().keeper().waitForWorkers();
     record::setKeepDays(record::DefaultKeepDays);

@@ -46,7 +46,8 @@ protected:
         window = capture::CaptureWindow::create(QStringLiteral("trein"));
         window->driverConnect(0);
         if (awaitFailure && capture::linkAttempts() != attempts)
-            (void)QTest::qWaitFor([&] { return capture::linkProblemsNoted() != noted; }, 5000);
+            (void)QTest::qWaitFor([&] { return capture::linkProblemsNoted() != noted; },
+                                  FrameWaitMs);
         return grabbed;
     }
 };

@@ -342,7 +342,8 @@ TEST_F(ScanCycleTest, TickWhileTheErrorBoxIsOpenIsSkippedAndTheNextStartsAfresh)
         if (nestedTicks++ == 0)
             form->scanTick();
     };
-    form->scanTick(); // no frame file yet
+    writeFile("train.bmp", "GIF89a not a bitmap");
+    form->scanTick();
     EXPECT_EQ(nestedTicks, 1);
     ASSERT_EQ(boxes_.boxes.size(), 1u);
     boxes_.whileOpen = nullptr;

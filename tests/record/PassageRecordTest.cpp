@@ -79,4 +79,16 @@ TEST(PassageRecordTest, FieldsInTheirFixedForms) {
               QStringList({"2026-06-05", "09:05:07", "Edit5", "", "", "", ""}));
 }
 
+// A label typed as a formula stays text in a spreadsheet; the numbers stay numbers, a train that
+// came early keeps its negative delay.
+TEST(PassageRecordTest, ALabelLikeAFormulaIsWrittenAsTextAndNumbersAsTheyAre) {
+    const QDateTime at(QDate(2026, 6, 5), QTime(9, 0, 30));
+    EXPECT_EQ(record::fields({at, "=HYPERLINK(\"http://127.0.0.1\")", QTime(9, 5), 2000, ""}),
+              QStringList({"2026-06-05", "09:00:30", "'=HYPERLINK(\"http://127.0.0.1\")", "09:05",
+                           "-5", "2", ""}));
+    for (const char* label : {"+1", "-1", "@x"})
+        EXPECT_EQ(record::fields({at, label, QTime(), std::nullopt, ""})[2],
+                  QLatin1Char('\'') + QLatin1String(label));
+}
+
 } // namespace

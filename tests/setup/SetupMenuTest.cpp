@@ -262,8 +262,72 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"TheRememberedCamera", "source=/dev/video9\n", "", "/dev/video9"},
                       StartCase{"NeitherMeansTheFirstDevice", "", "", ""},
                       StartCase{"ARememberedFirstDevice", "source=\n", "", ""},
-                      StartCase{"ADamagedRememberedCamera", "source=a,b\n", "", ""}),
+                      StartCase{"ADamagedRememberedCamera", "source=a,b\n", "", ""},
+                      // setup.ini never starts a pipeline: the first device instead.
+                      StartCase{"ARememberedPipeline",
+                                "source=\"gst:filesrc location=a ! filesink location=b "
+                                "videotestsrc\"\n",
+                                "", ""},
+                      StartCase{"APipelineOnTheCommandLine", "source=/dev/video9\n",
+                                "gst:videotestsrc", "gst:videotestsrc"}),
     testsupport::RowName());
+
+// A pipeline the command line gave is used for this run; "remember" keeps everything else and
+// says, in the middle panel, that the pipeline is not remembered.
+TEST_F(SetupMenuTest, RememberKeepsAllButAPipelineAndSaysSo) {
+    const QString pipeline = QStringLiteral("gst:videotestsrc ! video/x-raw,width=32,height=24");
+    capture::setDriverSource(pipeline);
+    {
+        auto form = createForm();
+        useNonDefaults(*form);
+        menuOf(*form)->rememberItem->trigger();
+        EXPECT_TRUE(boxes_.boxes.empty());
+        EXPECT_EQ(note(*form), "setup.ini partly ignored");
+        EXPECT_EQ(noteDetail(*form), "Not taken from setup.ini:\nsource \"" + pipeline +
+                                         "\" is a GStreamer pipeline, which only --camera starts");
+        EXPECT_EQ(capture::driverSource(), pipeline) << "this run goes on with it";
+    }
+    EXPECT_FALSE(readFile("setup.ini").contains("gst:"));
+
+    // The next start without --camera: everything else comes back, the first device is watched.
+    detect::resetState();
+    CommandLine line;
+    line.dataDir = dir_.path();
+    ASSERT_TRUE(prepareProgram(line));
+    EXPECT_EQ(capture::driverSource(), QString());
+    auto form = createForm();
+    EXPECT_EQ(blok1x, 30);
+    EXPECT_EQ(settings.trainby, 25);
+    EXPECT_TRUE(form->RadioButton1->isChecked());
+    EXPECT_TRUE(form->CheckBox3->isChecked());
+    EXPECT_EQ(note(*form), VersionText);
+    capture::setDriverSource(QString());
+}
+
+// A setup.ini someone handed on, whose camera is a pipeline that copies a file: nothing is
+// copied, the rest of the setup is used, and the middle panel says why the camera wasn't.
+TEST_F(SetupMenuTest, ARememberedPipelineRunsNothing) {
+    writeFile("original", "private");
+    const QByteArray pipeline = "gst:filesrc location=" + dataPath("original").toUtf8() +
+                                " ! filesink location=" + dataPath("copy").toUtf8() +
+                                " videotestsrc";
+    writeFile("setup.ini", "blok1x=30\nscan=true\nsource=\"" + pipeline + "\"\n");
+    CommandLine line;
+    line.dataDir = dir_.path();
+    ASSERT_TRUE(prepareProgram(line));
+    auto form = createForm();
+    for (int tick = 0; tick < 3; ++tick)
+        form->scanTick();
+    EXPECT_NE(capture::driverSource(), QString::fromUtf8(pipeline));
+    EXPECT_FALSE(QFileInfo::exists(dataPath("copy")));
+    EXPECT_EQ(blok1x, 30);
+    EXPECT_TRUE(form->CheckBox3->isChecked());
+    EXPECT_EQ(note(*form), "setup.ini partly ignored");
+    EXPECT_EQ(noteDetail(*form), "Not taken from setup.ini:\nsource \"" + pipeline +
+                                     "\" is a GStreamer pipeline, which only --camera starts");
+    EXPECT_TRUE(boxes_.boxes.empty());
+    capture::setDriverSource(QString());
+}
 
 TEST_F(SetupMenuTest, TheRememberedCameraIsTheOneConnectedAtStart) {
     QDir(dir_.path()).mkdir("camera");
