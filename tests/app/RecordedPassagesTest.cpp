@@ -72,7 +72,7 @@ TEST_P(DemoPassagesTest, TwoTrainsTwoRows) {
     for (int train = 1; train <= 2; ++train) {
         SCOPED_TRACE(train);
         const QStringList& row = rows[train];
-        ASSERT_EQ(row.size(), 7);
+        ASSERT_EQ(row.size(), 9);
         EXPECT_EQ(row[0], "2026-06-15");
         EXPECT_EQ(row[1], loggedTime(lines[train]));
         EXPECT_EQ(row[2], loggedLabel(lines[train]));
@@ -84,7 +84,8 @@ TEST_P(DemoPassagesTest, TwoTrainsTwoRows) {
                 : QString::number(record::delayMinutes(QTime::fromString(row[3], u"HH:mm"),
                                                        QTime::fromString(row[1], u"HH:mm:ss")));
         EXPECT_EQ(row[4], delay);
-        // The demo train covers block 2 for about ten seconds after arming it.
+        // From the tick the train reached block 2: the demo train covers it for about ten
+        // seconds.
         bool whole = false;
         EXPECT_GE(row[5].toInt(&whole), 5);
         EXPECT_LE(row[5].toInt(), 15);
@@ -92,6 +93,9 @@ TEST_P(DemoPassagesTest, TwoTrainsTwoRows) {
         EXPECT_EQ(row[6], QStringLiteral("passages/2026-06-15/%1.jpg")
                               .arg(QString(row[1]).replace(QLatin1Char(':'), QLatin1Char('-'))));
         EXPECT_EQ(picture(row[6]).size(), QSize(320, 240));
+        // The direction and the seconds in view are steady detection's alone.
+        EXPECT_EQ(row[7], "");
+        EXPECT_EQ(row[8], "");
     }
 }
 
@@ -162,7 +166,8 @@ TEST_P(PassageTimingTest, PlannedAndDelay) {
     EXPECT_EQ(rows[1][0], c.date);
     EXPECT_EQ(rows[1][3], c.planned);
     EXPECT_EQ(rows[1][4], c.delay);
-    EXPECT_EQ(rows[1][5], "2");
+    // From the tick the train reached block 2 (one after the arming) to the passage.
+    EXPECT_EQ(rows[1][5], "1");
 }
 
 const QDate Day(2026, 6, 15);

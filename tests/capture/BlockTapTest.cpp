@@ -225,7 +225,7 @@ TEST(JpegRowsTest, TheRowsWantedAreThoseOfAWholeDecode) {
             const uint8_t* row = rows.row(y);
             ASSERT_NE(row, nullptr) << y;
             for (int i = 0; i < 3 * whole.width(); ++i)
-                ASSERT_LE(std::abs(int(row[i]) - int(whole.constScanLine(y)[i])), 2)
+                ASSERT_EQ(row[i], whole.constScanLine(y)[i])
                     << "row " << y << " byte " << i << " box " << box.width();
         }
     }

@@ -74,12 +74,49 @@ TEST_F(KeeperTest, ARowAndThePictureOfTheFrameThatArmed) {
     ASSERT_EQ(written.size(), 2);
     EXPECT_EQ(written[0], record::header());
     EXPECT_EQ(written[1], (QStringList{"2026-06-15", "12:00:08", "Trein van 12:01", "12:01", "-1",
-                                       "7", "passages/2026-06-15/12-00-08.jpg"}));
+                                       "7", "passages/2026-06-15/12-00-08.jpg", "", ""}));
     const QImage shot = picture(written[1][6]);
     ASSERT_EQ(shot.size(), RedFrame.size());
     EXPECT_NEAR(shot.pixelColor(30, 20).red(), 220, 12);
     EXPECT_NEAR(shot.pixelColor(30, 20).blue(), 30, 12);
     EXPECT_EQ(notices, QStringList{""}) << "a written row takes any notice down";
+}
+
+// The train on block 2 gives the passage its picture and block2_s, over the arming's. Steady
+// detection arms nothing: it hands its own picture over, and tells the direction and how long
+// the train was in view.
+TEST_F(KeeperTest, TheTrainOnBlock2GivesThePictureAndBlock2Seconds) {
+    auto keeper = makeKeeper();
+    keeper->armed();
+    clock_.advance(2);
+    frameInView = BlueFrame; // the train is on block 2 now
+    keeper->onBlock2();
+    clock_.advance(4);
+    keeper->passage(next());
+    QList<QStringList> written = rows();
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_EQ(written[1][5], "5");
+    EXPECT_NEAR(picture(written[1][6]).pixelColor(30, 20).blue(), 220, 12);
+
+    QImage green(80, 60, QImage::Format_RGB32);
+    green.fill(QColor(30, 200, 40));
+    clock_.advance(30);
+    const int asked = framesAsked;
+    keeper->onBlock2(green);
+    EXPECT_EQ(framesAsked, asked) << "a picture handed over is taken as it is";
+    clock_.advance(6);
+    record::Sighting steady = next();
+    steady.direction = QStringLiteral("2\u21921");
+    steady.seenMs = 8400;
+    keeper->passage(steady);
+    written = rows();
+    ASSERT_EQ(written.size(), 3);
+    EXPECT_EQ(written[2][5], "7");
+    EXPECT_EQ(written[2][7], "2\u21921");
+    EXPECT_EQ(written[2][8], "8");
+    const QImage shot = picture(written[2][6]);
+    EXPECT_EQ(shot.size(), QSize(80, 60));
+    EXPECT_NEAR(shot.pixelColor(30, 20).green(), 200, 12);
 }
 
 // What a row holds of a passage it knows no arming of: no block2_s, no picture.
@@ -97,7 +134,7 @@ TEST_P(UnarmedPassageTest, LeavesBlock2AndThePictureEmpty) {
     const QList<QStringList> written = rows();
     ASSERT_FALSE(written.isEmpty());
     EXPECT_EQ(written.last(),
-              (QStringList{"2026-06-15", written.last()[1], "Edit5", "", "", "", ""}));
+              (QStringList{"2026-06-15", written.last()[1], "Edit5", "", "", "", "", "", ""}));
     EXPECT_EQ(notices.last(), "");
 }
 

@@ -70,13 +70,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PassageRecordTest, FieldsInTheirFixedForms) {
     const QDateTime at(QDate(2026, 6, 5), QTime(9, 5, 7));
     EXPECT_EQ(record::header(), QStringList({"date", "time", "train", "planned", "delay_min",
-                                             "block2_s", "picture"}));
+                                             "block2_s", "picture", "direction", "seen_s"}));
     EXPECT_EQ(record::fields(
                   {at, "Trein van 09:04", QTime(9, 4), 3600, "passages/2026-06-05/09-05-07.jpg"}),
               QStringList({"2026-06-05", "09:05:07", "Trein van 09:04", "09:04", "1", "4",
-                           "passages/2026-06-05/09-05-07.jpg"}));
+                           "passages/2026-06-05/09-05-07.jpg", "", ""}));
     EXPECT_EQ(record::fields({at, "Edit5", QTime(), std::nullopt, ""}),
-              QStringList({"2026-06-05", "09:05:07", "Edit5", "", "", "", ""}));
+              QStringList({"2026-06-05", "09:05:07", "Edit5", "", "", "", "", "", ""}));
+    // Steady detection's direction and seconds in view, rounded as block2_s is.
+    EXPECT_EQ(record::fields({at, "Edit5", QTime(), 2500, "", "2\u21921", 11499}).mid(5),
+              QStringList({"3", "", "2\u21921", "11"}));
 }
 
 // A label typed as a formula stays text in a spreadsheet; the numbers stay numbers, a train that
@@ -85,7 +88,7 @@ TEST(PassageRecordTest, ALabelLikeAFormulaIsWrittenAsTextAndNumbersAsTheyAre) {
     const QDateTime at(QDate(2026, 6, 5), QTime(9, 0, 30));
     EXPECT_EQ(record::fields({at, "=HYPERLINK(\"http://127.0.0.1\")", QTime(9, 5), 2000, ""}),
               QStringList({"2026-06-05", "09:00:30", "'=HYPERLINK(\"http://127.0.0.1\")", "09:05",
-                           "-5", "2", ""}));
+                           "-5", "2", "", "", ""}));
     for (const char* label : {"+1", "-1", "@x"})
         EXPECT_EQ(record::fields({at, label, QTime(), std::nullopt, ""})[2],
                   QLatin1Char('\'') + QLatin1String(label));
