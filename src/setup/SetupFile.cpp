@@ -43,7 +43,8 @@ const ColourRange colourRanges[] = {
     {"bluemin", "bluemax", &Values::bluemin, &Values::bluemax},
 };
 
-const QLatin1StringView ModeKey("mode"), ScanKey("scan"), SourceKey("source");
+const QLatin1StringView ModeKey("mode"), ScanKey("scan"), SourceKey("source"),
+    SteadyKey("steady");
 
 constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
@@ -135,16 +136,21 @@ void readChoices(const QSettings& ini, ReadResult& result) {
         else
             result.ignored << named(ModeKey, value) + QStringLiteral(" is neither geel nor change");
     }
-    if (ini.contains(ScanKey)) {
-        const QVariant value = ini.value(ScanKey);
-        const QString scan = textOf(value).value_or(QString()).trimmed().toLower();
-        if (scan == QLatin1String("true") || scan == QLatin1String("1"))
-            result.values.scan = true;
-        else if (scan == QLatin1String("false") || scan == QLatin1String("0"))
-            result.values.scan = false;
+    // true or false, as 1 or 0 as well.
+    const auto yesNo = [&](QLatin1StringView key, bool& into) {
+        if (!ini.contains(key))
+            return;
+        const QVariant value = ini.value(key);
+        const QString text = textOf(value).value_or(QString()).trimmed().toLower();
+        if (text == QLatin1String("true") || text == QLatin1String("1"))
+            into = true;
+        else if (text == QLatin1String("false") || text == QLatin1String("0"))
+            into = false;
         else
-            result.ignored << named(ScanKey, value) + QStringLiteral(" is neither true nor false");
-    }
+            result.ignored << named(key, value) + QStringLiteral(" is neither true nor false");
+    };
+    yesNo(ScanKey, result.values.scan);
+    yesNo(SteadyKey, result.values.steady);
     if (ini.contains(SourceKey)) {
         const QVariant value = ini.value(SourceKey);
         const auto source = textOf(value);
@@ -162,7 +168,7 @@ bool known(const QString& key) {
     for (const NumberKey& number : numberKeys)
         if (key == QLatin1String(number.name))
             return true;
-    return key == ModeKey || key == ScanKey || key == SourceKey;
+    return key == ModeKey || key == ScanKey || key == SourceKey || key == SteadyKey;
 }
 
 QString cannotSave(const QString& path, const QString& why) {
@@ -245,6 +251,7 @@ QString writeSetup(const QString& path, const Values& setup) {
         ini.setValue(ModeKey,
                      setup.mode == Mode::Geel ? QStringLiteral("geel") : QStringLiteral("change"));
         ini.setValue(ScanKey, setup.scan);
+        ini.setValue(SteadyKey, setup.steady);
         if (!capture::isPipelineSource(setup.source))
             ini.setValue(SourceKey, setup.source);
         ini.sync();

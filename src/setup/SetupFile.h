@@ -18,6 +18,7 @@ struct Values {
     Mode mode = Mode::Change;
     bool scan = false;
     QString source; // empty: the first capture device
+    bool steady = false; // steady detection
     bool operator==(const Values&) const = default;
 };
 

@@ -20,6 +20,7 @@ Values current(const TForm1& form) {
         s.*key.field = *key.inUse;
     s.mode = form.RadioButton1->isChecked() ? Mode::Geel : Mode::Change;
     s.scan = form.CheckBox3->isChecked();
+    s.steady = form.steadyDetection();
     s.source = capture::driverSource();
     return s;
 }
@@ -29,6 +30,8 @@ void apply(TForm1& form, const Values& s) {
     for (const NumberKey& key : numberKeys)
         *key.inUse = s.*key.field;
     (s.mode == Mode::Geel ? form.RadioButton1 : form.RadioButton2)->setChecked(true);
+    // Chosen before watching starts, so watching starts with the detector chosen.
+    form.setSteadyDetection(s.steady);
     // Its click handler runs as for a user's tick: block 2 disarmed, no train inside it.
     if (s.scan)
         form.CheckBox3->setChecked(true);
@@ -43,12 +46,20 @@ bool present(const QString& path) {
 
 SetupMenu::SetupMenu(TForm1& form) : QMenu(QStringLiteral("setup"), &form), form_(form) {
     setObjectName(QStringLiteral("setup1"));
+    steadyItem = addAction(QStringLiteral("steady detection"));
+    steadyItem->setObjectName(QStringLiteral("steady1"));
+    steadyItem->setCheckable(true);
+    addSeparator();
     rememberItem = addAction(QStringLiteral("remember"));
     rememberItem->setObjectName(QStringLiteral("remember1"));
     forgetItem = addAction(QStringLiteral("forget"));
     forgetItem->setObjectName(QStringLiteral("forget1"));
     form.MainMenu1->addMenu(this);
 
+    platform::onEvent(steadyItem, &QAction::toggled, this,
+                      [this] { form_.setSteadyDetection(steadyItem->isChecked()); });
+    // Ticked however steady detection was switched (setup.ini, --steady).
+    QObject::connect(&form, &TForm1::steadyDetectionChanged, steadyItem, &QAction::setChecked);
     platform::onEvent(rememberItem, &QAction::triggered, this, [this] { remember(); });
     platform::onEvent(forgetItem, &QAction::triggered, this, [this] { forget(); });
     // "forget" is offered while there is something to forget.

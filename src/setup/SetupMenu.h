@@ -18,6 +18,7 @@ public:
     // Adds the menu to the window's menu bar, after the menus already there.
     explicit SetupMenu(TForm1& form);
 
+    QAction* steadyItem; // "steady detection", ticked while it is on
     QAction* rememberItem;
     QAction* forgetItem;
 

@@ -131,10 +131,12 @@ const ReadCase readCases[] = {
      },
      {}},
     {"ScanAsADigit", "scan=1\nmode=change\n", [](Values& s) { s.scan = true; }, {}},
-    {"ModeAndScanNeitherOne",
-     "mode=yellow\nscan=maybe\n",
+    {"SteadyDetection", "steady=true\n", [](Values& s) { s.steady = true; }, {}},
+    {"ModeScanAndSteadyNeitherOne",
+     "mode=yellow\nscan=maybe\nsteady=yes\n",
      nullptr,
-     {R"(mode "yellow" is neither geel nor change)", R"(scan "maybe" is neither true nor false)"}},
+     {R"(mode "yellow" is neither geel nor change)", R"(scan "maybe" is neither true nor false)",
+      R"(steady "yes" is neither true nor false)"}},
     {"NumbersAsLists",
      "blok1x=1,2\ntrainby=@Rect(1 2 3 4)\n",
      nullptr,
@@ -247,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Files, UnreadSetupTest, ::testing::ValuesIn(unreadCases
 
 // Every value away from its start value, so that one left out shows.
 Values remembered(const QString& source) {
-    return Values{7, 8, 300, 400, 35, 1, 2, 3, 4, 5, 6, Mode::Geel, true, source};
+    return Values{7, 8, 300, 400, 35, 1, 2, 3, 4, 5, 6, Mode::Geel, true, source, true};
 }
 
 class SourceRoundTripTest : public SetupFileTest, public ::testing::WithParamInterface<QString> {};

@@ -3,6 +3,7 @@
 #include "support/AppTest.h"
 
 #include "app/Program.h"
+#include "app/SteadyWatch.h"
 #include "app/Wiring.h"
 #include "capture/CaptureWindow.h"
 #include "detect/DetectionState.h"
@@ -63,7 +64,15 @@ TEST_F(SetupMenuTest, TheMenuFollowsFileAndOffersForgetOnlyWithSomethingToForget
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menus[2]->menu(), menu);
     EXPECT_EQ(menu->title(), "setup");
-    EXPECT_EQ(menu->actions(), (QList<QAction*>{menu->rememberItem, menu->forgetItem}));
+    // "steady detection", a line, then "remember" and "forget".
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[0], menu->steadyItem);
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_EQ(items.mid(2), (QList<QAction*>{menu->rememberItem, menu->forgetItem}));
+    EXPECT_EQ(menu->steadyItem->text(), "steady detection");
+    EXPECT_TRUE(menu->steadyItem->isCheckable());
+    EXPECT_FALSE(menu->steadyItem->isChecked());
     EXPECT_EQ(menu->rememberItem->text(), "remember");
     EXPECT_EQ(menu->forgetItem->text(), "forget");
 
@@ -119,6 +128,29 @@ TEST_F(SetupMenuTest, ARememberedSetupComesBackAtTheNextStartAndScans) {
     writeFrame(solidPicture(320, 240, bgr(200, 180, 60)));
     form->scanTick();
     EXPECT_EQ(form->Edit4->text(), "0%");
+    EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+// Steady detection is remembered with the rest, and the next start watches with it, the menu's
+// item ticked.
+TEST_F(SetupMenuTest, SteadyDetectionIsRememberedAndTakenUpAgain) {
+    {
+        auto form = createForm();
+        menuOf(*form)->steadyItem->trigger();
+        EXPECT_TRUE(form->steadyDetection());
+        form->CheckBox3->setChecked(true);
+        menuOf(*form)->rememberItem->trigger();
+    }
+    EXPECT_TRUE(readFile("setup.ini").contains("steady=true"));
+    auto form = createForm();
+    EXPECT_TRUE(form->steadyDetection());
+    EXPECT_TRUE(menuOf(*form)->steadyItem->isChecked());
+    EXPECT_TRUE(form->CheckBox3->isChecked());
+    EXPECT_TRUE(form->wiring().steady().watching());
+    // Unticked in the menu: the detector of the scan ticks again.
+    menuOf(*form)->steadyItem->trigger();
+    EXPECT_FALSE(form->steadyDetection());
+    EXPECT_FALSE(form->wiring().steady().watching());
     EXPECT_TRUE(boxes_.boxes.empty());
 }
 
