@@ -5,6 +5,7 @@
 #include "BenchMain.h"
 #include "MemoryCamera.h"
 #include "app/Unit1.h"
+#include "app/Wiring.h"
 #include "capture/CaptureWindow.h"
 #include "detect/DetectionState.h"
 #include "platform/BitmapFile.h"
@@ -58,6 +59,11 @@ Setup& setup() {
     return s;
 }
 
+void tearDown() {
+    setup().form.reset();
+    setup().camera.reset();
+}
+
 void tick() {
     setup().form->scanTick();
     QCoreApplication::processEvents();
@@ -90,7 +96,7 @@ void prepare() {
 void passage_tick(benchmark::State& state) {
     prepare();
     Setup& s = setup();
-    record::PassageKeeper* keeper = record::keeperOf(*s.form);
+    record::PassageKeeper* keeper = &s.form->wiring().keeper();
     int passages = 0;
     bool armedEachTime = true;
     for (auto _ : state) {
@@ -118,8 +124,8 @@ void passage_tick(benchmark::State& state) {
     else if (!armedEachTime || passages != int(state.iterations()))
         state.SkipWithError(qPrintable(
             QStringLiteral("%1 passages in %2 rounds").arg(passages).arg(state.iterations())));
-    else if (!s.form->StatusBar1->notice(record::NoticePanel).isEmpty())
-        state.SkipWithError(qPrintable(s.form->StatusBar1->notice(record::NoticePanel)));
+    else if (!s.form->StatusBar1->notice(TForm1::NoticePanel).isEmpty())
+        state.SkipWithError(qPrintable(s.form->StatusBar1->notice(TForm1::NoticePanel)));
     else if (record.size() == 0)
         state.SkipWithError("no rows were written");
 }
@@ -149,12 +155,7 @@ BENCHMARK(load_frame_file)
 
 int main(int argc, char** argv) {
     return bench::runBenchmarks(
-        argc, argv,
-        [] {
-            setup().form.reset();
-            setup().camera.reset();
-        },
-        [](const bench::Medians& m, std::ostream& out) {
+        argc, argv, tearDown, [](const bench::Medians& m, std::ostream& out) {
             const auto tickMs = m.find("passage_tick");
             const auto loadMs = m.find("load_frame_file");
             if (tickMs == m.end() || loadMs == m.end())

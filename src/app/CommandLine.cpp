@@ -50,6 +50,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             line.help = true;
         else if (arg == QLatin1String("--version"))
             line.version = true;
+        else if (arg == QLatin1String("--steady"))
+            line.steady = true;
         else if (value(QStringLiteral("--camera"), line.camera) ||
                  value(QStringLiteral("--data-dir"), line.dataDir)) {
             if (!line.error.isEmpty())
@@ -85,13 +87,17 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 QString usageText() {
     return QStringLiteral(
         "usage: spoorwacht [--camera SOURCE] [--size WxH] [--data-dir DIR] [--keep-days N] "
-        "[--help] [--version]\n"
+        "[--steady] [--help] [--version]\n"
         "\n"
         "Watches a railway track through a camera and logs every train that passes.\n"
         "\n"
         "  --camera SOURCE  driver 0: a device path (/dev/video0), a video file or URI\n"
         "                   (file://, rtsp://, http://), a folder of images, \"gst:\" and a\n"
-        "                   GStreamer pipeline ending in raw video, or \"demo\".\n"
+        "                   GStreamer pipeline ending in raw video, \"demo\", or\n"
+        "                   \"demo:\" and a condition to watch (day, fast, night, shake,\n"
+        "                   rain, snow, both-ways, standing, lights; add :slow or\n"
+        "                   :double for the speed).\n"
+        "                   A pipeline is taken from here only, never from setup.ini.\n"
         "                   Default: the first video capture device found.\n"
         "  --size WxH       deliver frames of W x H pixels, e.g. 320x240 for an HD or IP\n"
         "                   camera: the camera's mode of that size if it has one, else\n"
@@ -101,8 +107,12 @@ QString usageText() {
         "                   of passages live.\n"
         "                   Default: ~/.local/share/spoorwacht\n"
         "  --keep-days N    keep the pictures of passages (DIR/passages/<date>/) for N days;\n"
-        "                   older day folders are removed at start and once a day.\n"
+        "                   older day folders are removed at start and once a day,\n"
+        "                   counted from the newest day folder when that is older\n"
+        "                   than today; the newest is never removed.\n"
         "                   0 keeps them all. passages.csv is never pruned. Default: 30\n"
+        "  --steady         start with \"steady detection\" of the setup menu ticked:\n"
+        "                   the detector for a real camera, which watches every frame.\n"
         "  --help           show this text\n"
         "  --version        show the version\n");
 }

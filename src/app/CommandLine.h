@@ -10,6 +10,7 @@ struct CommandLine {
     QString dataDir;                        // empty: the per-user application data directory
     QSize size;                             // empty: frames at the source's own size
     int keepDays = record::DefaultKeepDays; // days of pictures kept; 0 keeps all
+    bool steady = false;                    // steady detection ticked at start
     bool help = false;
     bool version = false;
     QString error; // set when the line could not be read

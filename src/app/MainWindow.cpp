@@ -2,9 +2,8 @@
 // the two timers.
 #include "app/Unit1.h"
 
-#include "app/Observers.h"
+#include "app/Wiring.h"
 #include "capture/CaptureWindow.h"
-#include "platform/Clock.h"
 #include "platform/FormBuilding.h"
 #include "platform/FormFont.h"
 #include "setup/SetupMenu.h"
@@ -29,7 +28,7 @@ TForm1::TForm1() {
     buildComponents();
     platform::guarded([this] { FormCreate(this); });
     // A setup the user chose to remember goes over the start values just assigned.
-    platform::guarded([this] { findChild<setup::SetupMenu*>()->restoreAtStart(); });
+    platform::guarded([this] { wiring_->setupMenu().restoreAtStart(); });
 }
 
 TForm1::~TForm1() {
@@ -114,10 +113,15 @@ void TForm1::buildComponents() {
         detector_.run([&] { platform::guarded([&] { FormMouseDown(this, button, shift, x, y); }); });
     });
 
-    // The passage record, the score history and the "view" menu.
-    observers::attach(*this);
-    // The "setup" menu, after "view": remember and forget the setup.
-    new setup::SetupMenu(*this);
+    // Unticked by hand: that arming is over. The program's own unticks say so where they happen.
+    QObject::connect(CheckBox2, &QCheckBox::clicked, this, [this](bool ticked) {
+        if (!ticked)
+            emit disarmed();
+    });
+
+    // The record, the score history, the camera's health, the "view" and "setup" menus and the
+    // notice board, listening to the window from here on.
+    wiring_ = new Wiring(*this);
 
     // Both timers tick from here on, before the creation handler runs. clockTick and scanTick
     // run their handlers inside the guard, the scan cycle also never inside itself.
@@ -133,7 +137,7 @@ void TForm1::buildComponents() {
 
 void TForm1::clockTick() {
     platform::guarded([this] { Timer1Timer(Timer1); });
-    showCameraState();
+    emit clockTicked();
 }
 
 void TForm1::scanTick() {
@@ -155,8 +159,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         ++closeCount_;
         platform::guarded([&] { FormClose(this, action); });
         // The watch ends here, and an outage with it.
-        health_.stopped(platform::clock().now().toMSecsSinceEpoch());
-        keepOutages();
+        emit closing();
     }
     if (action == TCloseAction::caNone)
         event->ignore();

@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
                      qPrintable(platform::dataDir()));
 
     const ProgramForms forms;
+    // Over what setup.ini remembered.
+    if (line.steady)
+        forms.main().setSteadyDetection(true);
     forms.main().show();
     return QApplication::exec();
 }

@@ -1,6 +1,7 @@
 // The window's camera link: connect, disconnect and grab into the frame file.
 #include "app/Unit1.h"
 #include "capture/CaptureWindow.h"
+#include "detect/WatchStart.h"
 #include "platform/Boxes.h"
 #include "platform/Paths.h"
 
@@ -20,11 +21,15 @@ void TForm1::disconnect() {
 
 void TForm1::grabframe() {
     if (!capwnd) {
-        noteGrab(false);
+        lastGrab_ = false;
+        emit grabbed(false);
         return;
     }
     // The save goes ahead after a failed grab; it then fails too and leaves the file alone.
-    const bool grabbed = capwnd->grabFrame();
+    const bool frame = capwnd->grabFrame();
     capwnd->saveDib(platform::realPath(QString::fromLatin1(FrameFile)));
-    noteGrab(grabbed);
+    lastGrab_ = frame;
+    if (frame)
+        detect::noteFrame();
+    emit grabbed(frame);
 }

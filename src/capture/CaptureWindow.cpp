@@ -2,6 +2,7 @@
 
 #include "capture/FrameFitting.h"
 #include "capture/FrameSource.h"
+#include "capture/SourceText.h"
 #include "platform/BitmapFile.h"
 #include "platform/Clock.h"
 
@@ -234,9 +235,9 @@ qint64 clockMs() {
 std::unique_ptr<FrameSource> openSource(const QString& source) {
     if (source.isEmpty())
         return openDeviceSource(QString());
-    if (source == QLatin1String("demo"))
-        return openDemoSource();
-    if (source.startsWith(QLatin1String("gst:")))
+    if (source == QLatin1String("demo") || source.startsWith(QLatin1String("demo:")))
+        return openDemoSource(source);
+    if (isPipelineSource(source))
         return openPipelineSource(source.mid(4));
     if (source.contains(QLatin1String("://")))
         return openUriSource(source);

@@ -1,18 +1,15 @@
 #include "capture/DemoScene.h"
 
+#include "capture/BlockTap.h"
+#include "capture/DemoConditions.h"
+#include "capture/FrameFitting.h"
 #include "capture/FrameSource.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace capture::demo {
-namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
-// A cheap, well-mixed hash: the same pixel always gets the same texture.
 quint32 mix(quint32 x) {
     x ^= x >> 16;
     x *= 0x7feb352dU;
@@ -22,6 +19,8 @@ quint32 mix(quint32 x) {
     return x;
 }
 
+namespace {
+
 // Static texture of the landscape, -amount..amount.
 int texture(int x, int y, int amount) {
     return int(mix(quint32(y * Width + x) * 2654435761U) % quint32(2 * amount + 1)) - amount;
@@ -30,6 +29,8 @@ int texture(int x, int y, int amount) {
 Rgb shade(Rgb c, int d) {
     return {c.r + d, c.g + d, c.b + d};
 }
+
+} // namespace
 
 int hillTop(int x) {
     return 84 + int(std::lround(6 * std::sin(x * 0.045) + 3 * std::sin(x * 0.13 + 1.0)));
@@ -57,6 +58,8 @@ Rgb landscape(int x, int y, int hill) {
     }
     return shade({94, 148 - (y - 163) / 6, 58}, texture(x, y, 6)); // meadow
 }
+
+namespace {
 
 // The train's colour at column u from its rear (0..TrainLength-1) and row y, or false where
 // the rounded roof corners leave the landscape showing.
@@ -93,6 +96,24 @@ int trainFront(qint64 sceneMs) {
     return int(floorDiv(SpeedPxPerSecond * (inPeriod - EnterMs), 1000)) - 1;
 }
 
+namespace {
+
+// One pixel of the scene at (x, y), red first, with its sensor noise.
+void scenePixel(int x, int y, int front, int rear, quint32 seed, int hill, uchar* rgb) {
+    Rgb c;
+    if (!(y >= TrainTop && y <= TrainBottom && x >= rear && x <= front &&
+          trainColour(x - rear, y, c)))
+        c = landscape(x, y, hill);
+    // Sensor noise: -1, 0 or +1 on each channel.
+    const quint32 n = mix(seed + quint32(y * Width + x));
+    const int channel[3] = {c.r + int(n % 3) - 1, c.g + int(n / 3 % 3) - 1,
+                            c.b + int(n / 9 % 3) - 1};
+    for (int i = 0; i < 3; ++i)
+        rgb[i] = uchar(std::clamp(channel[i], 0, 255));
+}
+
+} // namespace
+
 QImage render(qint64 sceneMs, quint32 frame) {
     QImage image(Width, Height, QImage::Format_RGB888);
     const int front = trainFront(sceneMs);
@@ -103,20 +124,26 @@ QImage render(qint64 sceneMs, quint32 frame) {
         hills[x] = hillTop(x);
     for (int y = 0; y < Height; ++y) {
         uchar* line = image.scanLine(y);
-        for (int x = 0; x < Width; ++x) {
-            Rgb c;
-            if (!(y >= TrainTop && y <= TrainBottom && x >= rear && x <= front &&
-                  trainColour(x - rear, y, c)))
-                c = landscape(x, y, hills[x]);
-            // Sensor noise: -1, 0 or +1 on each channel.
-            const quint32 n = mix(seed + quint32(y * Width + x));
-            const int channel[3] = {c.r + int(n % 3) - 1, c.g + int(n / 3 % 3) - 1,
-                                    c.b + int(n / 9 % 3) - 1};
-            for (int i = 0; i < 3; ++i)
-                line[3 * x + i] = uchar(std::clamp(channel[i], 0, 255));
-        }
+        for (int x = 0; x < Width; ++x)
+            scenePixel(x, y, front, rear, seed, hills[x], line + 3 * x);
     }
     return image;
+}
+
+void renderRect(qint64 sceneMs, quint32 frame, const QRect& rect, uchar* bgr) {
+    const int front = trainFront(sceneMs);
+    const int rear = front - (TrainLength - 1);
+    const quint32 seed = mix(frame * 0x9e3779b9U ^ quint32(sceneMs));
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            uchar* out = bgr + 3 * (ptrdiff_t(y - rect.top()) * rect.width() + (x - rect.left()));
+            uchar rgb[3] = {0, 0, 0};
+            if (x >= 0 && y >= 0 && x < Width && y < Height)
+                scenePixel(x, y, front, rear, seed, hillTop(x), rgb);
+            out[0] = rgb[2];
+            out[1] = rgb[1];
+            out[2] = rgb[0];
+        }
 }
 
 } // namespace capture::demo
@@ -125,27 +152,93 @@ namespace capture {
 namespace {
 
 // Made on the spot when grabbed: the scene is a function of the program's clock, so there is
-// nothing to run between grabs.
+// nothing to run between grabs. While the block tap is on, it is asked every 40 ms for the
+// tap's pixels of the frames a camera would have delivered since.
 class DemoSource final : public FrameSource {
 public:
-    explicit DemoSource(std::shared_ptr<ReplayPlace> place) : place_(std::move(place)) {}
+    DemoSource(std::shared_ptr<ReplayPlace> place, std::optional<demo::Conditions> conditions)
+        : place_(std::move(place)) {
+        if (conditions)
+            world_ = std::make_unique<demo::World>(*conditions);
+        tapMs_ = clockMs();
+        blockTap().setPuller(this, [this] { feedTap(); });
+    }
+    ~DemoSource() override { blockTap().dropPuller(this); }
+
     bool grab(QImage& frame) override {
-        frame = demo::render(clockMs() - place_->demoOriginMs.value_or(0), place_->demoFrames++);
+        const qint64 sceneMs = clockMs() - place_->demoOriginMs.value_or(0);
+        frame = world_ ? world_->render(sceneMs, place_->demoFrames++)
+                       : demo::render(sceneMs, place_->demoFrames++);
         return true;
     }
     bool delivering() const override { return true; }
 
 private:
+    void feedTap();
+
     std::shared_ptr<ReplayPlace> place_;
+    std::unique_ptr<demo::World> world_;
+    qint64 tapMs_ = 0;
+    quint32 tapFrames_ = 0;
 };
+
+// A camera's 25 frames a second.
+constexpr qint64 DemoFrameMs = 40;
+
+void DemoSource::feedTap() {
+    BlockTap& tap = blockTap();
+    const qint64 now = clockMs();
+    // From now on after a pause or a clock set back: no burst of the frames in between.
+    if (now < tapMs_ || now - tapMs_ > 2000)
+        tapMs_ = now - DemoFrameMs;
+    const TapLayout layout = tap.layout();
+    for (qint64 t = tapMs_ + DemoFrameMs; t <= now; t += DemoFrameMs) {
+        tapMs_ = t;
+        if (!tap.wants(t, false))
+            continue;
+        const qint64 sceneMs = t - place_->demoOriginMs.value_or(0);
+        // Its own noise, apart from the frames grabbed.
+        const quint32 number = 0x80000000u | ++tapFrames_;
+        TapSample sample;
+        sample.ms = t;
+        sample.number = number;
+        std::optional<demo::World::Frame> frame;
+        if (world_)
+            frame.emplace(world_->frame(sceneMs, number));
+        const bool read = extract(layout, QSize(demo::Width, demo::Height),
+                                  [&](const QRect& rect, uint8_t* bgr) {
+                                      if (frame)
+                                          frame->renderRect(rect, bgr);
+                                      else
+                                          demo::renderRect(sceneMs, number, rect, bgr);
+                                      return true;
+                                  },
+                                  sample);
+        if (!read)
+            continue;
+        if (tap.pictureWanted()) {
+            const QImage whole = world_ ? world_->render(sceneMs, number)
+                                        : demo::render(sceneMs, number);
+            sample.picture = layout.box.isEmpty() ? whole.convertToFormat(QImage::Format_BGR888)
+                                                  : fitInside(whole, layout.box);
+        }
+        tap.offer(std::move(sample));
+    }
+}
 
 } // namespace
 
-std::unique_ptr<FrameSource> openDemoSource() {
+std::unique_ptr<FrameSource> openDemoSource(const QString& source) {
+    std::optional<demo::Conditions> conditions;
+    if (source != QLatin1String("demo")) {
+        conditions = demo::parseConditions(source);
+        if (!conditions)
+            return nullptr;
+    }
     auto place = replayPlace();
     if (!place->demoOriginMs)
         place->demoOriginMs = clockMs();
-    return std::make_unique<DemoSource>(std::move(place));
+    return std::make_unique<DemoSource>(std::move(place), conditions);
 }
 
 } // namespace capture

@@ -19,6 +19,7 @@
 //   by at most two steps, which rounds to a pixel change of 0 or 1 for a few pixels: the mean
 //   over a block rounds to 0.
 #include <QImage>
+#include <QRect>
 
 namespace capture::demo {
 
@@ -38,5 +39,18 @@ int trainFront(qint64 sceneMs);
 
 // The scene at sceneMs, with the sensor noise of frame number frame.
 QImage render(qint64 sceneMs, quint32 frame);
+// The same pixels inside rect only, as 24-bit blue-green-red rows of rect's width.
+void renderRect(qint64 sceneMs, quint32 frame, const QRect& rect, uchar* bgr);
+
+// The pieces of the scene that the demo's other conditions share.
+struct Rgb {
+    int r, g, b;
+};
+// A cheap, well-mixed hash: the same input always gets the same bits.
+quint32 mix(quint32 x);
+// The top row of the hills at column x.
+int hillTop(int x);
+// The empty landscape at (x, y), whose hills begin at row hill; no noise.
+Rgb landscape(int x, int y, int hill);
 
 } // namespace capture::demo

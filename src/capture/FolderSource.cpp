@@ -1,4 +1,5 @@
 // Driver 0 as a folder of images: each grab takes the next file in name order.
+#include "capture/BlockTap.h"
 #include "capture/FrameSource.h"
 
 #include <QDir>
@@ -46,6 +47,8 @@ public:
         QImageReader reader(folder_.filePath(*next));
         reader.setAutoTransform(false);
         frame = reader.read();
+        // A replay's frames come only as they are grabbed: the tap sees those.
+        blockTap().offerImage(frame, monotonicMs());
         return !frame.isNull();
     }
 

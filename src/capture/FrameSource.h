@@ -35,7 +35,8 @@ std::unique_ptr<FrameSource> openDeviceSource(const QString& devicePath);
 std::unique_ptr<FrameSource> openPipelineSource(const QString& description);
 std::unique_ptr<FrameSource> openUriSource(const QString& uri);
 std::unique_ptr<FrameSource> openFolderSource(const QString& folder);
-std::unique_ptr<FrameSource> openDemoSource();
+// "demo", or "demo:" with one of its conditions.
+std::unique_ptr<FrameSource> openDemoSource(const QString& source);
 
 // What keeps driver 0 from delivering, as GStreamer or the source says it. GStreamer's words
 // are kept over a source's own vaguer account; a missing plugin is also kept apart for the

@@ -1,5 +1,7 @@
 // Driver 0 over a GStreamer pipeline: a camera, a pipeline description, a video file or URI.
+#include "capture/BufferTap.h"
 #include "capture/CaptureWindow.h"
+#include "capture/FrameBounds.h"
 #include "capture/FrameSource.h"
 #include "capture/JpegToBgr.h"
 #include "capture/RawToBgr.h"
@@ -235,6 +237,8 @@ private:
     // The picture frames are converted into, taken again once nobody else holds it: a fresh
     // one for every grab costs a page fault for each 4 KiB of it, more than the conversion.
     QImage picture_;
+    // A few pixels of every frame for the block tap, on the streaming thread.
+    BufferTap tap_;
 };
 
 GstSource::GstSource(GstElement* pipeline, GstElement* sink, std::shared_ptr<ReplayPlace> place)
@@ -306,10 +310,13 @@ GstBusSyncReply GstSource::onMessage(GstBus*, GstMessage* message, gpointer self
     return GST_BUS_DROP;
 }
 
-// On the streaming thread, for every frame, kept or dropped: only note the moment.
-GstPadProbeReturn GstSource::onBuffer(GstPad*, GstPadProbeInfo*, gpointer self) {
-    static_cast<GstSource*>(self)->lastFrameUs_.store(g_get_monotonic_time(),
-                                                      std::memory_order_relaxed);
+// On the streaming thread, for every frame, kept or dropped: note the moment, and let the
+// block tap read its few pixels when it is on.
+GstPadProbeReturn GstSource::onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self) {
+    auto* source = static_cast<GstSource*>(self);
+    source->lastFrameUs_.store(g_get_monotonic_time(), std::memory_order_relaxed);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER)
+        source->tap_.offer(pad, GST_PAD_PROBE_INFO_BUFFER(info));
     return GST_PAD_PROBE_OK;
 }
 
@@ -388,6 +395,9 @@ bool GstSource::grab(QImage& frame) {
     }
     const bool converted = convert(sample, frame);
     gst_sample_unref(sample);
+    if (!converted)
+        noteLinkProblem(QStringLiteral("the camera sent a frame that could not be used"),
+                        ProblemSaidBy::Source);
     return converted;
 }
 
@@ -399,7 +409,8 @@ bool GstSource::convert(GstSample* sample, QImage& frame) {
     if (!caps_ || !gst_caps_is_equal(caps, caps_)) {
         forgetFormat();
         if (!named(caps, "image/jpeg")) {
-            if (!gst_video_info_from_caps(&info_, caps))
+            if (!gst_video_info_from_caps(&info_, caps) ||
+                !withinFrameBounds(GST_VIDEO_INFO_WIDTH(&info_), GST_VIDEO_INFO_HEIGHT(&info_)))
                 return false;
             raw_ = RawToBgr::forStream(info_);
             if (!raw_)

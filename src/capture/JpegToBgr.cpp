@@ -1,64 +1,62 @@
 #include "capture/JpegToBgr.h"
 
-#include "capture/FrameFitting.h"
-#include "platform/BitmapFile.h"
+#include "capture/JpegDecoder.h"
 
-#include <turbojpeg.h>
+#include <algorithm>
 
 namespace capture {
 namespace {
 
-// The smallest of libjpeg-turbo's scales whose picture still covers what fits into box.
-QSize decodedSize(int width, int height, QSize box) {
-    QSize best(width, height);
-    if (box.isEmpty())
-        return best;
-    const QSize wanted = fittedSize(best, box);
-    int count = 0;
-    const tjscalingfactor* factors = tjGetScalingFactors(&count);
-    for (int i = 0; factors && i < count; ++i) {
-        const QSize scaled(TJSCALED(width, factors[i]), TJSCALED(height, factors[i]));
-        if (scaled.width() >= wanted.width() && scaled.height() >= wanted.height() &&
-            qint64(scaled.width()) * scaled.height() < qint64(best.width()) * best.height())
-            best = scaled;
+using namespace jpeg;
+
+// Decodes at eighths of full size into rows of stride bytes; false unless every row came whole.
+bool decodeRows(Decoder& d, unsigned eighths, uint8_t* bits, qsizetype stride, QSize size) {
+    if (setjmp(d.abort))
+        return false;
+    d.info.scale_num = eighths;
+    d.info.scale_denom = 8;
+    d.info.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&d.info);
+    if (int(d.info.output_width) != size.width() || int(d.info.output_height) != size.height() ||
+        d.info.output_components != 3)
+        return false;
+    while (d.info.output_scanline < d.info.output_height) {
+        JSAMPROW rows[16];
+        const JDIMENSION count =
+            std::min<JDIMENSION>(16, d.info.output_height - d.info.output_scanline);
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = bits + qsizetype(d.info.output_scanline + i) * stride;
+        jpeg_read_scanlines(&d.info, rows, count);
     }
-    return best;
+    // Every row is in: what may follow (the end marker, or nothing) is never read, as it changes
+    // no pixel.
+    return true;
 }
 
-} // namespace
-
-JpegToBgr::JpegToBgr() : handle_(tjInitDecompress()) {}
-
-JpegToBgr::~JpegToBgr() {
-    if (handle_)
-        tjDestroy(handle_);
-}
-
-bool JpegToBgr::decode(const uint8_t* data, size_t size, QImage& picture, QSize box) {
-    if (!handle_ || !data || size == 0 || size > 0x7fffffffu)
+// The frame in d's decompressor, made for it.
+bool decodeWith(Decoder& d, const uint8_t* data, size_t size, QImage& picture, QSize box) {
+    if (!readFrameHeader(d, data, size))
         return false;
-    int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    if (tjDecompressHeader3(handle_, data, static_cast<unsigned long>(size), &width, &height,
-                            &subsampling, &colourspace) != 0)
-        return false;
-    // Refused before anything is allocated, as an oversized bitmap file is.
-    if (width < 1 || height < 1 || width > platform::MaxBitmapSide ||
-        height > platform::MaxBitmapSide || qint64(width) * height > platform::MaxBitmapPixels)
-        return false;
-    const QSize target = decodedSize(width, height, box);
+    const int width = int(d.info.image_width), height = int(d.info.image_height);
+    const unsigned eighths = decodedEighths(width, height, box);
+    const QSize target(scaled(width, eighths), scaled(height, eighths));
     if (picture.size() != target || picture.format() != QImage::Format_BGR888 ||
         !picture.isDetached())
         picture = QImage(target, QImage::Format_BGR888);
     if (picture.isNull())
         return false;
-    // Warnings (a few stray bytes, as some cameras send) still give a picture; a progressive
-    // file with an absurd number of scans does not.
-    if (tjDecompress2(handle_, data, static_cast<unsigned long>(size), picture.bits(),
-                      target.width(), int(picture.bytesPerLine()), target.height(), TJPF_BGR,
-                      TJFLAG_LIMITSCANS) != 0 &&
-        tjGetErrorCode(handle_) != TJERR_WARNING)
+    return decodeRows(d, eighths, picture.bits(), picture.bytesPerLine(), target);
+}
+
+} // namespace
+
+bool JpegToBgr::decode(const uint8_t* data, size_t size, QImage& picture, QSize box) {
+    Decoder d;
+    if (!create(d))
         return false;
-    return true;
+    const bool decoded = decodeWith(d, data, size, picture, box);
+    destroy(d);
+    return decoded;
 }
 
 } // namespace capture

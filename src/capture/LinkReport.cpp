@@ -2,9 +2,9 @@
 // program once a second.
 #include "capture/CaptureWindow.h"
 #include "capture/FrameSource.h"
+#include "capture/SourceText.h"
 
 #include <QMutex>
-#include <QRegularExpression>
 
 namespace capture {
 namespace {
@@ -32,7 +32,8 @@ void noteLinkProblem(const QString& reason, ProblemSaidBy saidBy) {
     // What GStreamer said is kept over our own, vaguer account of the same failure.
     if (saidBy == ProblemSaidBy::Source && problemSaidByGStreamer)
         return;
-    problem = reason;
+    // It is shown and written down as the source is: an address in it may hold a password.
+    problem = withoutSecrets(reason);
     problemSaidByGStreamer = saidBy == ProblemSaidBy::GStreamer;
 }
 
@@ -49,9 +50,7 @@ QString sourceName() {
     }
     // A camera's address may hold its password, also inside a pipeline description; it is shown
     // and written down without it.
-    static const QRegularExpression password(QStringLiteral(R"((\w+://[^\s/:@]*):[^\s/@]*@)"));
-    QString shown = source;
-    return shown.replace(password, QStringLiteral("\\1@"));
+    return withoutSecrets(source);
 }
 
 void forgetLinkProblems() {

@@ -1,6 +1,7 @@
 #include "capture/RawToBgr.h"
 
 #include <algorithm>
+#include <cstring>
 #include <libyuv.h>
 #include <vector>
 
@@ -192,6 +193,107 @@ void RawToBgr::convert(const GstVideoFrame& f, QImage& picture) const {
         break;
     default:
         break;
+    }
+}
+
+namespace {
+
+// The part of the frame converted for a rect: on whole pairs of pixels, with a pair beyond the
+// rect on every side, so that the rect's own chroma is interpolated as in the whole frame.
+QRect partFor(const QRect& rect, int width, int height) {
+    const int left = std::max(0, (rect.left() - 2) & ~1), top = std::max(0, (rect.top() - 2) & ~1);
+    const int right = std::min(width, (rect.right() + 4) & ~1);
+    const int bottom = std::min(height, (rect.bottom() + 4) & ~1);
+    return QRect(left, top, right - left, bottom - top);
+}
+
+// Copies what each plane holds of part of frame f to column `at` of frame to.
+void copyPart(const GstVideoFrame& f, const QRect& part, GstVideoFrame& to, int at) {
+    const GstVideoFormatInfo* info = f.info.finfo;
+    for (guint p = 0; p < GST_VIDEO_FORMAT_INFO_N_PLANES(info); ++p)
+        for (guint c = 0; c < GST_VIDEO_FORMAT_INFO_N_COMPONENTS(info); ++c) {
+            if (GST_VIDEO_FORMAT_INFO_PLANE(info, c) != p)
+                continue;
+            const int pstride = GST_VIDEO_FORMAT_INFO_PSTRIDE(info, c);
+            const uint8_t* from = static_cast<const uint8_t*>(f.data[p]) +
+                                  ptrdiff_t(GST_VIDEO_FORMAT_INFO_SCALE_HEIGHT(info, c, part.top())) *
+                                      stride(f, int(p)) +
+                                  ptrdiff_t(GST_VIDEO_FORMAT_INFO_SCALE_WIDTH(info, c, part.left())) *
+                                      pstride;
+            uint8_t* into = static_cast<uint8_t*>(to.data[p]) +
+                            ptrdiff_t(GST_VIDEO_FORMAT_INFO_SCALE_WIDTH(info, c, at)) * pstride;
+            const int bytes = GST_VIDEO_FORMAT_INFO_SCALE_WIDTH(info, c, part.width()) * pstride;
+            const int rows = GST_VIDEO_FORMAT_INFO_SCALE_HEIGHT(info, c, part.height());
+            for (int r = 0; r < rows; ++r)
+                std::memcpy(into + ptrdiff_t(r) * stride(to, int(p)),
+                            from + ptrdiff_t(r) * stride(f, int(p)), size_t(bytes));
+            break;
+        }
+}
+
+} // namespace
+
+void RawToBgr::convertRect(const GstVideoFrame& f, const QRect& rect, uint8_t* bgr) const {
+    const QRect part = partFor(rect, GST_VIDEO_FRAME_WIDTH(&f), GST_VIDEO_FRAME_HEIGHT(&f));
+    // A view of the frame that starts at the part's corner: the same planes, moved on.
+    GstVideoFrame view = f;
+    view.info.width = part.width();
+    view.info.height = part.height();
+    const GstVideoFormatInfo* info = f.info.finfo;
+    for (guint p = 0; p < GST_VIDEO_FORMAT_INFO_N_PLANES(info); ++p)
+        for (guint c = 0; c < GST_VIDEO_FORMAT_INFO_N_COMPONENTS(info); ++c) {
+            if (GST_VIDEO_FORMAT_INFO_PLANE(info, c) != p)
+                continue;
+            const ptrdiff_t offset =
+                ptrdiff_t(GST_VIDEO_FORMAT_INFO_SCALE_HEIGHT(info, c, part.top())) * stride(f, int(p)) +
+                ptrdiff_t(GST_VIDEO_FORMAT_INFO_SCALE_WIDTH(info, c, part.left())) *
+                    GST_VIDEO_FORMAT_INFO_PSTRIDE(info, c);
+            view.data[p] = static_cast<uint8_t*>(f.data[p]) + offset;
+            break;
+        }
+    QImage converted(part.size(), QImage::Format_BGR888);
+    convert(view, converted);
+    for (int y = 0; y < rect.height(); ++y)
+        std::copy_n(converted.constScanLine(rect.top() - part.top() + y) +
+                        3 * (rect.left() - part.left()),
+                    3 * rect.width(), bgr + 3 * ptrdiff_t(y) * rect.width());
+}
+
+void RawToBgr::convertRects(const GstVideoFrame& f, const std::vector<QRect>& rects,
+                            const std::vector<uint8_t*>& bgr) const {
+    const int width = GST_VIDEO_FRAME_WIDTH(&f), height = GST_VIDEO_FRAME_HEIGHT(&f);
+    std::vector<QRect> parts;
+    std::vector<int> at;
+    int total = 0, tallest = 0;
+    for (const QRect& rect : rects) {
+        parts.push_back(partFor(rect, width, height));
+        at.push_back(total);
+        total += parts.back().width();
+        tallest = std::max(tallest, parts.back().height());
+    }
+    if (total == 0)
+        return;
+    // The small frame the parts are gathered into, laid out as GStreamer lays out the format.
+    GstVideoInfo gatheredInfo;
+    gst_video_info_set_format(&gatheredInfo, GST_VIDEO_INFO_FORMAT(&f.info), total, tallest);
+    thread_local std::vector<uint8_t> bytes;
+    bytes.assign(GST_VIDEO_INFO_SIZE(&gatheredInfo), 0);
+    GstVideoFrame gathered = f;
+    gathered.info = gatheredInfo;
+    for (guint p = 0; p < GST_VIDEO_INFO_N_PLANES(&gatheredInfo); ++p)
+        gathered.data[p] = bytes.data() + GST_VIDEO_INFO_PLANE_OFFSET(&gatheredInfo, p);
+    for (size_t i = 0; i < parts.size(); ++i)
+        copyPart(f, parts[i], gathered, at[i]);
+    thread_local QImage converted;
+    if (converted.width() != total || converted.height() != tallest)
+        converted = QImage(total, tallest, QImage::Format_BGR888);
+    convert(gathered, converted);
+    for (size_t i = 0; i < rects.size(); ++i) {
+        const QRect& rect = rects[i];
+        for (int y = 0; y < rect.height(); ++y)
+            std::copy_n(converted.constScanLine(rect.top() - parts[i].top() + y) +
+                            3 * (at[i] + rect.left() - parts[i].left()),
+                        3 * rect.width(), bgr[i] + 3 * ptrdiff_t(y) * rect.width());
     }
 }
 

@@ -1,6 +1,5 @@
 // The block change measures: how far a block of the painted frame is from its reference patch,
 // and the passage detector's decisions that follow each measure, whoever ran it.
-#include "app/Observers.h"
 #include "app/Unit1.h"
 #include "detect/DetectionState.h"
 
@@ -57,7 +56,7 @@ void showMeasure(TForm1& form, const Pass& last) {
 
 // After block 1: a frozen picture makes the camera link anew; a change arms block 2.
 void afterBlock1Measure(TForm1& form) {
-    observers::measured(form, 1);
+    emit form.measured(1, settings.score, settings.trainby);
     // A score of exactly 0 means the picture has frozen.
     if (settings.score == 0) {
         form.disconnect();
@@ -66,15 +65,17 @@ void afterBlock1Measure(TForm1& form) {
     if (settings.score > settings.trainby) {
         form.blok2();
         form.CheckBox2->setChecked(true);
-        observers::armed(form);
+        emit form.armed();
     }
 }
 
 // After block 2: a train enters above the threshold and has passed once below it.
 void afterBlock2Measure(TForm1& form) {
-    observers::measured(form, 2);
-    if (inblok2 == False && settings.score > settings.trainby)
+    emit form.measured(2, settings.score, settings.trainby);
+    if (inblok2 == False && settings.score > settings.trainby) {
         inblok2 = True;
+        emit form.trainInBlock2();
+    }
     if (inblok2 != False && settings.score < settings.trainby) {
         form.treinopspoor();
         inblok2 = False;

@@ -1,5 +1,7 @@
 #include "detect/DetectionState.h"
 
+#include "detect/WatchStart.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -28,6 +30,7 @@ void resetState() {
     settings = Tsettings{};
     blok1x = blok1y = blok2x = blok2y = 0;
     inblok2 = False;
+    resetWatchStart();
 }
 
 int32_t roundHalfEven(double value) { return int32_t(std::nearbyint(value)); }

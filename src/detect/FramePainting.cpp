@@ -1,4 +1,5 @@
 #include "app/Unit1.h"
+#include "detect/WatchStart.h"
 #include "platform/BitmapFile.h"
 #include "platform/Paths.h"
 
@@ -6,4 +7,5 @@
 void TForm1::paintframe() {
     // Straight from the file onto the canvas: only the part that shows is read.
     platform::drawBitmapFile(platform::realPath(QString::fromLatin1(FrameFile)), canvas());
+    detect::noteFrame();
 }

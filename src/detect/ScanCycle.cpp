@@ -2,11 +2,33 @@
 // its own decisions (BlockMeasure.cpp).
 #include "app/Unit1.h"
 #include "detect/DetectionState.h"
+#include "detect/WatchStart.h"
+#include "platform/Paths.h"
 
 void TForm1::Timer2Timer(QObject*) {
     if (!CheckBox3->isChecked())
         return;
     grabframe();
+    // Before the first frame of the run a missing frame file is no fault: nothing is measured,
+    // and the camera is linked anew as for a frozen picture, so one still waking up is taken.
+    if (detect::nothingToWatchYet(platform::realPath(QString::fromLatin1(FrameFile)))) {
+        if (captureWindow()) {
+            disconnect();
+            connect();
+        }
+        return;
+    }
+    if (steadyDetection_) {
+        // The picture goes on once a second; passages are the steady detector's. A camera that
+        // gave no frame is linked anew (the capture library paces the attempts).
+        if (!lastGrab_) {
+            disconnect();
+            connect();
+        }
+        paintframe();
+        emit steadyScanned(lastGrab_);
+        return;
+    }
     if (RadioButton1->isChecked())
         filteren();
     if (!(RadioButton2->isChecked() && CheckBox2->isChecked()))
@@ -20,5 +42,21 @@ void TForm1::CheckBox3Click(QObject*) {
     if (!CheckBox3->isChecked())
         return;
     inblok2 = detect::False;
+    const bool wasArmed = CheckBox2->isChecked();
     CheckBox2->setChecked(false);
+    if (wasArmed)
+        emit disarmed();
+}
+
+void TForm1::setSteadyDetection(bool on) {
+    if (on == steadyDetection_)
+        return;
+    steadyDetection_ = on;
+    // Either detector starts from its beginning: block 2 not armed, no train inside it.
+    inblok2 = detect::False;
+    const bool wasArmed = CheckBox2->isChecked();
+    CheckBox2->setChecked(false);
+    if (wasArmed)
+        emit disarmed();
+    emit steadyDetectionChanged(on);
 }

@@ -42,6 +42,15 @@ QByteArray closingOfCutRow(QFile& file, qint64 size) {
 
 } // namespace
 
+QString csvText(const QString& field) {
+    if (field.isEmpty())
+        return field;
+    for (QChar start : {u'=', u'+', u'-', u'@', u'\t', u'\r'})
+        if (field.front() == start)
+            return QLatin1Char('\'') + field;
+    return field;
+}
+
 QByteArray csvRecord(const QStringList& fields) {
     QByteArray out;
     for (qsizetype i = 0; i < fields.size(); ++i) {

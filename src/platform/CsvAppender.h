@@ -5,6 +5,12 @@
 
 namespace platform {
 
+// A free-text field (a typed label, a camera, a server's message) as it must stand in a CSV file
+// that a spreadsheet opens: one that starts with =, +, -, @, a tab or a CR would be taken for a
+// formula there, and gets an apostrophe in front. Numbers, dates and times are not free text
+// and never go through this: a delay of -5 stays -5.
+QString csvText(const QString& field);
+
 // One CSV record as RFC 4180 writes it, UTF-8, without its line end: a field holding a comma, a
 // quote, a CR or an LF is quoted, its quotes doubled.
 QByteArray csvRecord(const QStringList& fields);

@@ -16,6 +16,7 @@ StatusBar::StatusBar(const QList<int>& panelWidths, QWidget* parent) : QWidget(p
         texts_.append(QString());
         tips_.append(QString());
         notices_.append(QString());
+        noticeTips_.append(QString());
         left += width;
     }
 }
@@ -31,15 +32,17 @@ void StatusBar::setPanelToolTip(int index, const QString& text) {
     refresh(index);
 }
 
-void StatusBar::showNotice(int index, const QString& text) {
+void StatusBar::showNotice(int index, const QString& text, const QString& toolTip) {
     notices_[index] = text;
+    noticeTips_[index] = toolTip;
     refresh(index);
 }
 
 void StatusBar::refresh(int index) {
     QLabel* panel = panels_.at(index);
     const QString& notice = notices_.at(index);
-    const QString& tip = notice.isEmpty() ? tips_.at(index) : notice;
+    const QString& noticeTip = noticeTips_.at(index).isEmpty() ? notice : noticeTips_.at(index);
+    const QString& tip = notice.isEmpty() ? tips_.at(index) : noticeTip;
     panel->setToolTip(tip);
     panel->setAccessibleDescription(tip);
     if (notice.isEmpty()) {

@@ -21,8 +21,9 @@ public:
 
     // A notice stands in for a panel's own text until it is cleared; text and tool tip set
     // meanwhile are kept and shown again then. A notice too long for the panel is cut short with
-    // "...", and the whole of it is the panel's tool tip and accessible description.
-    void showNotice(int index, const QString& text);
+    // "...", and the whole of it, or the tool tip given, is the panel's tool tip and accessible
+    // description.
+    void showNotice(int index, const QString& text, const QString& toolTip = QString());
     void clearNotice(int index) { showNotice(index, QString()); }
     QString notice(int index) const { return notices_.at(index); }
 
@@ -36,6 +37,7 @@ private:
     QStringList texts_;
     QStringList tips_;
     QStringList notices_;
+    QStringList noticeTips_;
 };
 
 } // namespace platform

@@ -1,16 +1,12 @@
 #include "record/PassageKeeper.h"
 
-#include "app/Unit1.h"
-#include "capture/CaptureWindow.h"
-#include "detect/DetectionState.h"
-#include "platform/BitmapFile.h"
 #include "platform/Clock.h"
-#include "platform/Error.h"
 #include "platform/Paths.h"
 #include "record/DayFolders.h"
 #include "record/PassageRecord.h"
 
 #include <QDir>
+#include <utility>
 
 namespace record {
 namespace {
@@ -20,8 +16,8 @@ constexpr int PruneCheckMs = 10 * 60 * 1000;
 
 } // namespace
 
-PassageKeeper::PassageKeeper(TForm1& form)
-    : QObject(&form), form_(form),
+PassageKeeper::PassageKeeper(FrameSource frame, QObject* parent)
+    : QObject(parent), frame_(std::move(frame)),
       csv_(QDir(platform::dataDir()).filePath(QLatin1String(RecordFile)), header()) {
     // One picture at a time is plenty: block 2 is armed at most once a tick.
     encoder_.setMaxThreadCount(1);
@@ -35,54 +31,42 @@ PassageKeeper::~PassageKeeper() {
     waitForWorkers();
 }
 
-QImage PassageKeeper::armingFrame() const {
-    // The grabbed picture itself when there is one: full size, and already in memory.
-    if (const capture::CaptureWindow* camera = form_.captureWindow();
-        camera && !camera->frame().isNull())
-        return camera->frame();
-    // Else the frame file that the measures painted (a grab failed, or no camera).
-    try {
-        return platform::loadBitmap(platform::realPath(QString::fromLatin1(FrameFile)));
-    } catch (const platform::Error&) {
-        return {};
-    }
+void PassageKeeper::armed() {
+    onBlock2();
 }
 
-void PassageKeeper::armed() {
-    armedAt_ = platform::clock().now();
+void PassageKeeper::onBlock2(const QImage& given) {
+    pictureAt_ = platform::clock().now();
     picture_.reset();
-    const QImage frame = armingFrame();
+    const QImage frame = !given.isNull() ? given : frame_ ? frame_() : QImage();
     if (!frame.isNull())
         picture_.emplace(frame, encoder_);
 }
 
 void PassageKeeper::disarmed() {
-    armedAt_.reset();
+    pictureAt_.reset();
     picture_.reset();
 }
 
-void PassageKeeper::passage(const QString& label, const QDateTime& at) {
-    Passage row{at, label, expectedPlannedTime(label), std::nullopt, QString()};
-    if (armedAt_)
-        row.block2Ms = armedAt_->msecsTo(at);
+void PassageKeeper::passage(const Sighting& seen) {
+    Passage row{seen.at, seen.label, seen.planned, std::nullopt, QString(), seen.direction,
+                seen.seenMs};
+    if (pictureAt_)
+        row.block2Ms = pictureAt_->msecsTo(seen.at);
     QString pictureError;
     if (picture_) {
-        const SavedPicture saved = savePicture(picture_->take(), platform::dataDir(), at);
+        const SavedPicture saved = savePicture(picture_->take(), platform::dataDir(), seen.at);
         row.picture = saved.path;
         pictureError = saved.error;
     }
     disarmed();
 
     if (!csv_.append(fields(row)))
-        showNotice(QStringLiteral("record: %1").arg(csv_.errorString()));
+        emit notice(QStringLiteral("record: %1").arg(csv_.errorString()));
     else if (!pictureError.isEmpty())
-        showNotice(QStringLiteral("picture: %1").arg(pictureError));
+        emit notice(QStringLiteral("picture: %1").arg(pictureError));
     else
-        showNotice(QString());
-}
-
-void PassageKeeper::showNotice(const QString& text) {
-    form_.StatusBar1->showNotice(NoticePanel, text);
+        emit notice(QString());
 }
 
 void PassageKeeper::pruneIfNewDay() {
@@ -101,10 +85,6 @@ void PassageKeeper::pruneIfNewDay() {
 void PassageKeeper::waitForWorkers() {
     encoder_.waitForDone();
     pruner_.waitForDone();
-}
-
-PassageKeeper* keeperOf(TForm1& form) {
-    return form.findChild<PassageKeeper*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 } // namespace record

@@ -1,37 +1,52 @@
 #pragma once
 // Keeps every passage: a row in passages.csv and the picture of the train, and prunes old
-// pictures. Lives with the main window; nothing here ever raises into the scan cycle or opens a
-// box: a failure is shown in the status bar until a row and its picture are written again.
+// pictures. It knows no window: it is told of arming and passages, asks for the frame when it
+// needs one, and says why a row or a picture was not written by its notice signal. Nothing here
+// ever raises into the scan cycle or opens a box.
 #include "platform/CsvAppender.h"
 #include "record/PassagePicture.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QObject>
 #include <QThreadPool>
+#include <QTime>
 #include <QTimer>
+#include <functional>
 #include <optional>
-
-class TForm1;
 
 namespace record {
 
-// The status bar panel that shows why a row ("record: ...") or a picture ("picture: ...") was
-// not written: the middle one, so the clock stays in sight and the third panel is left to the
-// camera.
-constexpr int NoticePanel = 1;
+// A passage as the detector that saw it tells it. Every field has a default, and one added
+// later goes at the end with its own: a caller names the fields it knows ({.label = ..., .at =
+// ...}) and stays as it is.
+struct Sighting {
+    QString label{};                // as the log line shows it
+    QDateTime at{};                 // the moment the log line names
+    QTime planned{};                // the planned time of the label's timetable line; or invalid
+    QString direction{};            // "1→2" or "2→1", when the detector tells
+    std::optional<qint64> seenMs{}; // how long the train was in view, when the detector tells
+};
 
 class PassageKeeper : public QObject {
     Q_OBJECT
 public:
-    explicit PassageKeeper(TForm1& form);
+    // The picture in view now: the newest frame, or a null image when there is none.
+    using FrameSource = std::function<QImage()>;
+
+    explicit PassageKeeper(FrameSource frame, QObject* parent = nullptr);
     ~PassageKeeper() override;
 
-    // Block 2 was armed: the frame that armed it is kept and encoded meanwhile.
+    // Block 2 was armed: the frame in view is kept and encoded meanwhile, in case the train
+    // is not seen on block 2 itself.
     void armed();
+    // The train is on block 2: its picture (frame, else the frame in view) is the passage's,
+    // and block2_s counts from now.
+    void onBlock2(const QImage& frame = {});
     // Block 2 was unticked without a passage: what armed it is no longer the train.
     void disarmed();
-    // The arrival log wrote a line: the row and the picture, before this returns.
-    void passage(const QString& label, const QDateTime& at);
+    // A passage was logged: the row and the picture, before this returns. It ends the arming.
+    void passage(const Sighting& seen);
 
     // Removes old day folders when the date has changed since the last time (at once the first
     // time), on a worker thread.
@@ -39,22 +54,22 @@ public:
     // Waits until the worker threads are done (for tests and on closing).
     void waitForWorkers();
 
-private:
-    QImage armingFrame() const;
-    void showNotice(const QString& text);
+signals:
+    // Why the last row ("record: ...") or its picture ("picture: ...") was not written; empty
+    // once a row and its picture are written again.
+    void notice(const QString& text);
 
-    TForm1& form_;
+private:
+    FrameSource frame_;
     platform::CsvAppender csv_;
     // Apart, so an encode never waits behind a long prune.
     QThreadPool encoder_;
     QThreadPool pruner_;
     std::optional<PendingPicture> picture_;
-    std::optional<QDateTime> armedAt_;
+    // When the picture kept was taken: block2_s counts from there.
+    std::optional<QDateTime> pictureAt_;
     QDate prunedOn_;
     QTimer pruneTimer_;
 };
-
-// The keeper of the window, or nullptr.
-PassageKeeper* keeperOf(TForm1& form);
 
 } // namespace record

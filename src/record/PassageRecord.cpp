@@ -1,9 +1,6 @@
 #include "record/PassageRecord.h"
 
-#include "platform/Clock.h"
-#include "platform/TextFile.h"
-#include "platform/TimeFormat.h"
-#include "timetable/Timetable.h"
+#include "platform/CsvAppender.h"
 
 #include <cmath>
 
@@ -32,7 +29,7 @@ bool isDigit(const QString& text, qsizetype at) {
 QStringList header() {
     return {QStringLiteral("date"),    QStringLiteral("time"),      QStringLiteral("train"),
             QStringLiteral("planned"), QStringLiteral("delay_min"), QStringLiteral("block2_s"),
-            QStringLiteral("picture")};
+            QStringLiteral("picture"), QStringLiteral("direction"), QStringLiteral("seen_s")};
 }
 
 QTime plannedTime(const QString& line, const QString& separator) {
@@ -64,30 +61,19 @@ QStringList fields(const Passage& p) {
     const QString planned = p.planned.isValid() ? p.planned.toString(u"HH:mm") : QString();
     const QString delay =
         p.planned.isValid() ? QString::number(delayMinutes(p.planned, p.at.time())) : QString();
-    const QString block2 =
-        p.block2Ms ? QString::number(std::llround(double(*p.block2Ms) / 1000.0)) : QString();
+    const auto seconds = [](const std::optional<qint64>& ms) {
+        return ms ? QString::number(std::llround(double(*ms) / 1000.0)) : QString();
+    };
     // Fixed forms, whatever the locale: a spreadsheet reads these as a date and a time.
     return {p.at.date().toString(u"yyyy-MM-dd"),
             p.at.time().toString(u"HH:mm:ss"),
-            p.train,
+            platform::csvText(p.train),
             planned,
             delay,
-            block2,
-            p.picture};
-}
-
-QTime expectedPlannedTime(const QString& label) {
-    if (nexttrain == 0)
-        return {};
-    for (const Ttime& entry : tijden)
-        if (entry.nr == nexttrain) {
-            // A label typed over, or one left from a line already logged, is no timetable's.
-            if (timetable::trainLabel(entry.tijd) != label)
-                return {};
-            return plannedTime(platform::displayText(entry.tijd),
-                               platform::timeSeparator(platform::locale()));
-        }
-    return {};
+            seconds(p.block2Ms),
+            p.picture,
+            p.direction,
+            seconds(p.seenMs)};
 }
 
 } // namespace record

@@ -25,15 +25,14 @@ struct Passage {
     QDateTime at;                   // the moment the arrival log wrote in its line
     QString train;                  // the label, as the log line shows it
     QTime planned;                  // invalid when the label is not the expected timetable line's
-    std::optional<qint64> block2Ms; // from block 2 being armed to the passage, when known
+    std::optional<qint64> block2Ms; // from the train reaching block 2 to the passage, when known
     QString picture;                // relative to the data directory; empty when none was written
+    QString direction{};            // "1→2" or "2→1" as steady detection saw it; else empty
+    std::optional<qint64> seenMs{}; // how long steady detection saw the train, when it did
 };
 
-// The row's fields: date, time, train, planned, delay_min, block2_s, picture.
+// The row's fields: date, time, train, planned, delay_min, block2_s, picture, direction,
+// seen_s; the label as free text that no spreadsheet takes for a formula.
 QStringList fields(const Passage& passage);
-
-// The planned time of the train that is logged with this label now: that of the expected
-// timetable line, when the label is that line's.
-QTime expectedPlannedTime(const QString& label);
 
 } // namespace record

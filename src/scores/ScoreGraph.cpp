@@ -51,17 +51,20 @@ void drawAxes(QPainter& p, const Scale& s) {
     p.drawRect(s.plot);
 }
 
-void drawLegend(QPainter& p, const QRectF& area) {
+void drawLegend(QPainter& p, const QRectF& area, bool steady) {
     struct Item {
         QString text;
         QColor colour;
         Qt::PenStyle style;
     };
-    const Item items[] = {{QStringLiteral("block 1"), Block1Colour, Qt::SolidLine},
-                          {QStringLiteral("block 2"), Block2Colour, Qt::SolidLine},
-                          {QStringLiteral("threshold"), ThresholdColour, Qt::DashLine},
-                          {QStringLiteral("armed"), ArmedColour, Qt::DotLine},
-                          {QStringLiteral("passage"), PassageColour, Qt::SolidLine}};
+    QList<Item> items = {{QStringLiteral("block 1"), Block1Colour, Qt::SolidLine},
+                         {QStringLiteral("block 2"), Block2Colour, Qt::SolidLine},
+                         {QStringLiteral("threshold"), ThresholdColour, Qt::DashLine},
+                         {QStringLiteral("armed"), ArmedColour, Qt::DotLine},
+                         {QStringLiteral("passage"), PassageColour, Qt::SolidLine}};
+    // Steady detection arms nothing.
+    if (steady)
+        items.removeAt(3);
     const QFontMetrics metrics = p.fontMetrics();
     double x = area.left();
     const double y = area.top() + TopMargin / 2.0;
@@ -129,6 +132,50 @@ void drawScores(QPainter& p, const ScoreHistory& history, const Scale& s, int Sa
     p.setBrush(Qt::NoBrush);
 }
 
+// Steady detection's scores, by time: the newest bin at the right edge, ten minutes before it
+// at the left.
+void drawSteady(QPainter& p, const ScoreHistory& history, const QRectF& plot) {
+    const SteadyPoint* newest = history.steadyNewest();
+    if (!newest)
+        return;
+    const double span = double(SteadyCapacity) * SteadyBinMs;
+    const auto x = [&](qint64 ms) {
+        return plot.right() - double(newest->ms - ms) * plot.width() / span;
+    };
+    const auto y = [&](int percent) { return plot.bottom() - percent * plot.height() / 100.0; };
+    for (int i = 0; i < history.steadySize(); ++i)
+        if (history.steadyAt(i).passage) {
+            p.setPen(QPen(PassageColour, 2));
+            const double at = x(history.steadyAt(i).ms);
+            p.drawLine(QPointF(at, plot.top()), QPointF(at, plot.bottom()));
+        }
+    QPainterPath threshold, one, two;
+    // A gap of more than a second between bins (no frames) breaks the lines.
+    const auto extend = [](QPainterPath& path, QPointF point, bool join) {
+        if (join)
+            path.lineTo(point);
+        else
+            path.moveTo(point);
+    };
+    const SteadyPoint* before = nullptr;
+    for (int i = 0; i < history.steadySize(); ++i) {
+        const SteadyPoint& point = history.steadyAt(i);
+        const bool join = before && point.ms - before->ms <= 1000;
+        extend(threshold, {x(point.ms), y(point.threshold)}, join);
+        if (point.block1 != NotMeasured)
+            extend(one, {x(point.ms), y(point.block1)}, join && before->block1 != NotMeasured);
+        if (point.block2 != NotMeasured)
+            extend(two, {x(point.ms), y(point.block2)}, join && before->block2 != NotMeasured);
+        before = &point;
+    }
+    p.setPen(QPen(ThresholdColour, 1.5, Qt::DashLine));
+    p.drawPath(threshold);
+    p.setPen(QPen(Block1Colour, 1.2));
+    p.drawPath(one);
+    p.setPen(QPen(Block2Colour, 1.2));
+    p.drawPath(two);
+}
+
 } // namespace
 
 ScoreGraph::ScoreGraph(const ScoreHistory& history, QWidget* parent)
@@ -152,9 +199,13 @@ void ScoreGraph::paintEvent(QPaintEvent*) {
     const Scale scale{QRectF(LeftMargin, TopMargin, width() - LeftMargin - RightMargin,
                              height() - TopMargin - BottomMargin),
                       history_.size()};
-    drawLegend(p, QRectF(LeftMargin, 0, width() - LeftMargin, TopMargin));
+    drawLegend(p, QRectF(LeftMargin, 0, width() - LeftMargin, TopMargin), history_.steady());
     drawAxes(p, scale);
     p.setClipRect(scale.plot.adjusted(-2, -2, 2, 2));
+    if (history_.steady()) {
+        drawSteady(p, history_, scale.plot);
+        return;
+    }
     drawMarks(p, history_, scale);
     drawThreshold(p, history_, scale);
     drawScores(p, history_, scale, &Sample::block1, Block1Colour);

@@ -2,6 +2,7 @@
 // The block scores of the last 600 scan ticks, kept whether the graph is open or not.
 #include <QObject>
 #include <array>
+#include <vector>
 
 namespace scores {
 
@@ -16,6 +17,19 @@ struct Sample {
     int threshold = 0;
     bool armed = false;   // block 2 was armed
     bool passage = false; // a passage was logged
+};
+
+// Steady detection's scores come with every frame: kept in bins of a tenth of a second (each
+// block's highest score in it), ten minutes of them.
+constexpr int SteadyCapacity = 6000;
+constexpr qint64 SteadyBinMs = 100;
+
+struct SteadyPoint {
+    qint64 ms = 0; // the bin's start, on the clock of the frames
+    int block1 = NotMeasured;
+    int block2 = NotMeasured;
+    int threshold = 0;
+    bool passage = false;
 };
 
 // A fixed ring: the 601st tick takes the place of the first; nothing grows.
@@ -36,6 +50,18 @@ public:
     const Sample& at(int index) const;
     const Sample* newest() const { return count_ ? &at(count_ - 1) : nullptr; }
 
+    // Steady detection's scores of a frame; markPassage() marks the newest bin while steady
+    // detection is on.
+    void steadyMeasured(qint64 ms, int block1, int block2, int threshold);
+    // Which scores the graph shows: steady detection's or the scan ticks'.
+    void setSteady(bool on);
+    bool steady() const { return steady_; }
+    int steadySize() const { return steadyCount_; }
+    const SteadyPoint& steadyAt(int index) const;
+    const SteadyPoint* steadyNewest() const {
+        return steadyCount_ ? &steadyAt(steadyCount_ - 1) : nullptr;
+    }
+
 signals:
     // A point was added or marked.
     void changed();
@@ -47,5 +73,10 @@ private:
     std::array<Sample, Capacity> ring_{};
     int first_ = 0;
     int count_ = 0;
+    bool steady_ = false;
+    // Made when steady detection first measures.
+    std::vector<SteadyPoint> steadyRing_;
+    int steadyFirst_ = 0;
+    int steadyCount_ = 0;
 };
 } // namespace scores

@@ -15,6 +15,13 @@ QString percent(int value) {
 } // namespace
 
 QString newestValuesText(const ScoreHistory& history) {
+    if (history.steady()) {
+        const SteadyPoint* newest = history.steadyNewest();
+        if (!newest)
+            return QStringLiteral("block 1 \u2013  block 2 \u2013  threshold \u2013");
+        return QStringLiteral("block 1 %1  block 2 %2  threshold %3")
+            .arg(percent(newest->block1), percent(newest->block2), percent(newest->threshold));
+    }
     const Sample* newest = history.newest();
     if (!newest)
         return QStringLiteral("block 1 \u2013  block 2 \u2013  threshold \u2013");

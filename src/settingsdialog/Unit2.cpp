@@ -8,6 +8,7 @@
 
 #include <QKeyEvent>
 #include <QShowEvent>
+#include <QTabBar>
 #include <array>
 #include <memory>
 #include <utility>
@@ -72,6 +73,8 @@ void TForm2::buildComponents() {
 
     platform::setTabOrder({Button2, Button1, Button3, PageControl1, SpinEdit1, SpinEdit2, SpinEdit3,
                            SpinEdit4, SpinEdit5, SpinEdit6, SpinEdit7});
+    // A clicked page tab takes the focus, as the keyboard gives it: Enter then presses nothing.
+    PageControl1->tabBar()->setFocusPolicy(Qt::StrongFocus);
 
     // A click moves the focus to the button first, so the field being left is bounded before
     // the button reads it. No button is the default: Enter elsewhere must not press "OK".

@@ -1,5 +1,7 @@
 #include "setup/SetupFile.h"
 
+#include "capture/SourceText.h"
+#include "detect/DetectionState.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -11,28 +13,22 @@
 #include <optional>
 
 namespace setup {
+
+const std::array<NumberKey, 11> numberKeys{{
+    {"blok1x", &Values::blok1x, &blok1x, 0, AreaWidth - 1, true},
+    {"blok1y", &Values::blok1y, &blok1y, 0, AreaHeight - 1, true},
+    {"blok2x", &Values::blok2x, &blok2x, 0, AreaWidth - 1, true},
+    {"blok2y", &Values::blok2y, &blok2y, 0, AreaHeight - 1, true},
+    {"trainby", &Values::trainby, &settings.trainby, 0, 100, false},
+    {"redmin", &Values::redmin, &settings.redmin, 0, 256, false},
+    {"redmax", &Values::redmax, &settings.redmax, 0, 256, false},
+    {"greenmin", &Values::greenmin, &settings.greenmin, 0, 256, false},
+    {"greenmax", &Values::greenmax, &settings.greenmax, 0, 256, false},
+    {"bluemin", &Values::bluemin, &settings.bluemin, 0, 256, false},
+    {"bluemax", &Values::bluemax, &settings.bluemax, 0, 256, false},
+}};
+
 namespace {
-
-struct NumberKey {
-    const char* name;
-    int32_t Values::*field;
-    int lowest, highest;
-    bool blockOrigin;
-};
-
-const NumberKey numberKeys[] = {
-    {"blok1x", &Values::blok1x, 0, AreaWidth - 1, true},
-    {"blok1y", &Values::blok1y, 0, AreaHeight - 1, true},
-    {"blok2x", &Values::blok2x, 0, AreaWidth - 1, true},
-    {"blok2y", &Values::blok2y, 0, AreaHeight - 1, true},
-    {"trainby", &Values::trainby, 0, 100, false},
-    {"redmin", &Values::redmin, 0, 256, false},
-    {"redmax", &Values::redmax, 0, 256, false},
-    {"greenmin", &Values::greenmin, 0, 256, false},
-    {"greenmax", &Values::greenmax, 0, 256, false},
-    {"bluemin", &Values::bluemin, 0, 256, false},
-    {"bluemax", &Values::bluemax, 0, 256, false},
-};
 
 struct ColourRange {
     const char* min;
@@ -47,7 +43,10 @@ const ColourRange colourRanges[] = {
     {"bluemin", "bluemax", &Values::bluemin, &Values::bluemax},
 };
 
-const QLatin1StringView ModeKey("mode"), ScanKey("scan"), SourceKey("source");
+const QLatin1StringView ModeKey("mode"), ScanKey("scan"), SourceKey("source"),
+    SteadyKey("steady");
+
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // INI values are text; a list is what a comma outside double quotes makes of one, and
 // "@Rect(...)" and the like stand for other types. A value QSettings still holds from a write in
@@ -60,13 +59,25 @@ std::optional<QString> textOf(const QVariant& value) {
     return value.toString();
 }
 
-// The key and, where it is text, its value as the file has it: what the user looks for.
+// The key and, where it is text, its value as the file has it: what the user looks for. A
+// camera is named without its password, as everywhere else.
 QString named(const QString& key, const QVariant& value) {
+    const auto quoted = [&key](const QString& text) {
+        return QStringLiteral("%1 \"%2\"")
+            .arg(key, key == SourceKey ? capture::withoutSecrets(text) : text);
+    };
     if (value.typeId() == QMetaType::QStringList)
-        return QStringLiteral("%1 \"%2\"").arg(key, value.toStringList().join(QLatin1Char(',')));
+        return quoted(value.toStringList().join(QLatin1Char(',')));
     if (const auto text = textOf(value))
-        return QStringLiteral("%1 \"%2\"").arg(key, *text);
+        return quoted(*text);
     return key;
+}
+
+// A file anyone may have handed on must not run a pipeline at start: one can copy, overwrite or
+// send files as well as show a camera.
+QString pipelineRefused(const QString& source) {
+    return named(SourceKey, source) +
+           QStringLiteral(" is a GStreamer pipeline, which only --camera starts");
 }
 
 ReadResult notRead(ReadResult result, const QString& why) {
@@ -125,19 +136,27 @@ void readChoices(const QSettings& ini, ReadResult& result) {
         else
             result.ignored << named(ModeKey, value) + QStringLiteral(" is neither geel nor change");
     }
-    if (ini.contains(ScanKey)) {
-        const QVariant value = ini.value(ScanKey);
-        const QString scan = textOf(value).value_or(QString()).trimmed().toLower();
-        if (scan == QLatin1String("true") || scan == QLatin1String("1"))
-            result.values.scan = true;
-        else if (scan == QLatin1String("false") || scan == QLatin1String("0"))
-            result.values.scan = false;
+    // true or false, as 1 or 0 as well.
+    const auto yesNo = [&](QLatin1StringView key, bool& into) {
+        if (!ini.contains(key))
+            return;
+        const QVariant value = ini.value(key);
+        const QString text = textOf(value).value_or(QString()).trimmed().toLower();
+        if (text == QLatin1String("true") || text == QLatin1String("1"))
+            into = true;
+        else if (text == QLatin1String("false") || text == QLatin1String("0"))
+            into = false;
         else
-            result.ignored << named(ScanKey, value) + QStringLiteral(" is neither true nor false");
-    }
+            result.ignored << named(key, value) + QStringLiteral(" is neither true nor false");
+    };
+    yesNo(ScanKey, result.values.scan);
+    yesNo(SteadyKey, result.values.steady);
     if (ini.contains(SourceKey)) {
         const QVariant value = ini.value(SourceKey);
-        if (const auto source = textOf(value))
+        const auto source = textOf(value);
+        if (source && capture::isPipelineSource(*source))
+            result.ignored << pipelineRefused(*source);
+        else if (source)
             result.values.source = *source;
         else
             result.ignored << named(SourceKey, value) +
@@ -149,7 +168,7 @@ bool known(const QString& key) {
     for (const NumberKey& number : numberKeys)
         if (key == QLatin1String(number.name))
             return true;
-    return key == ModeKey || key == ScanKey || key == SourceKey;
+    return key == ModeKey || key == ScanKey || key == SourceKey || key == SteadyKey;
 }
 
 QString cannotSave(const QString& path, const QString& why) {
@@ -219,6 +238,12 @@ QString writeSetup(const QString& path, const Values& setup) {
     // bytes replace setup.ini in one step.
     const QString fresh = path + QStringLiteral(".new");
     QFile::remove(fresh);
+    // A camera's address may hold its password: the file is its owner's alone from its first
+    // byte on. QSettings keeps the rights of a file that is there already.
+    if (QFile made(fresh); !made.open(QIODevice::WriteOnly) || !made.setPermissions(OwnerOnly)) {
+        QFile::remove(fresh);
+        return cannotSave(path, whySettingsFailed(path));
+    }
     {
         QSettings ini(fresh, QSettings::IniFormat);
         for (const NumberKey& key : numberKeys)
@@ -226,7 +251,9 @@ QString writeSetup(const QString& path, const Values& setup) {
         ini.setValue(ModeKey,
                      setup.mode == Mode::Geel ? QStringLiteral("geel") : QStringLiteral("change"));
         ini.setValue(ScanKey, setup.scan);
-        ini.setValue(SourceKey, setup.source);
+        ini.setValue(SteadyKey, setup.steady);
+        if (!capture::isPipelineSource(setup.source))
+            ini.setValue(SourceKey, setup.source);
         ini.sync();
         if (ini.status() != QSettings::NoError) {
             QFile::remove(fresh);
@@ -242,8 +269,15 @@ QString writeSetup(const QString& path, const Values& setup) {
         return cannotSave(path, written.errorString());
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(OwnerOnly) ||
+        file.write(bytes) != bytes.size() || !file.commit())
         return cannotSave(path, file.errorString());
+    return {};
+}
+
+QStringList notRemembered(const Values& setup) {
+    if (capture::isPipelineSource(setup.source))
+        return {pipelineRefused(setup.source)};
     return {};
 }
 

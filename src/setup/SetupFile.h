@@ -3,6 +3,7 @@
 // remember, read back with every value checked.
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 
 namespace setup {
@@ -17,6 +18,7 @@ struct Values {
     Mode mode = Mode::Change;
     bool scan = false;
     QString source; // empty: the first capture device
+    bool steady = false; // steady detection
     bool operator==(const Values&) const = default;
 };
 
@@ -24,6 +26,19 @@ struct Values {
 // its client area.
 constexpr int AreaWidth = 536;
 constexpr int AreaHeight = 410;
+
+// The numbers a setup holds, one row each: the key in setup.ini, the place in Values, the
+// variable the program uses, the values a start takes, and whether it is a block's origin (its
+// range then named as the picture's).
+struct NumberKey {
+    const char* name;
+    int32_t Values::*field;
+    int32_t* inUse;
+    int lowest, highest;
+    bool blockOrigin;
+};
+extern const std::array<NumberKey, 11> numberKeys;
+
 // Larger than any setup; a bigger file is not read at all.
 constexpr qint64 MaxFileBytes = 64 * 1024;
 
@@ -39,13 +54,17 @@ QString setupPath();
 
 // Takes every good value from the file at path over base. A value that is not a number where a
 // number belongs, lies outside its range, or a minimum above its maximum (both of the pair),
-// keeps its value in base; so does a key the file doesn't hold, without a word. Never blocks on
+// keeps its value in base; so does a camera that is a GStreamer pipeline ("gst:..."), which only
+// the command line starts, and a key the file doesn't hold, without a word. Never blocks on
 // something that is not a file and never raises.
 ReadResult readSetup(const QString& path, const Values& base);
 
 // Replaces the file at path in one step, so that a crash or a full disk leaves the earlier file
-// whole. Returns an empty string on success, else why it failed, in a sentence.
+// whole; the file can be read and written by its owner only. A GStreamer pipeline as the camera
+// is left out. Returns an empty string on success, else why it failed, in a sentence.
 QString writeSetup(const QString& path, const Values& setup);
+// What writeSetup leaves out of setup, one line each, as readSetup names what it doesn't take.
+QStringList notRemembered(const Values& setup);
 
 // Removes the file at path; nothing to remove is no failure. Returns why it failed, else empty.
 QString removeSetup(const QString& path);

@@ -2,7 +2,6 @@
 
 #include "app/Unit1.h"
 #include "capture/CaptureWindow.h"
-#include "detect/DetectionState.h"
 #include "platform/Error.h"
 #include "platform/ErrorGuard.h"
 #include "platform/FormBuilding.h"
@@ -17,37 +16,22 @@ static_assert(AreaWidth == TForm1::ClientWidth && AreaHeight == TForm1::ClientHe
 
 Values current(const TForm1& form) {
     Values s;
-    s.blok1x = blok1x;
-    s.blok1y = blok1y;
-    s.blok2x = blok2x;
-    s.blok2y = blok2y;
-    s.trainby = settings.trainby;
-    s.redmin = settings.redmin;
-    s.redmax = settings.redmax;
-    s.greenmin = settings.greenmin;
-    s.greenmax = settings.greenmax;
-    s.bluemin = settings.bluemin;
-    s.bluemax = settings.bluemax;
+    for (const NumberKey& key : numberKeys)
+        s.*key.field = *key.inUse;
     s.mode = form.RadioButton1->isChecked() ? Mode::Geel : Mode::Change;
     s.scan = form.CheckBox3->isChecked();
+    s.steady = form.steadyDetection();
     s.source = capture::driverSource();
     return s;
 }
 
 // The camera source is program start's to apply, before the camera first connects.
 void apply(TForm1& form, const Values& s) {
-    blok1x = s.blok1x;
-    blok1y = s.blok1y;
-    blok2x = s.blok2x;
-    blok2y = s.blok2y;
-    settings.trainby = s.trainby;
-    settings.redmin = s.redmin;
-    settings.redmax = s.redmax;
-    settings.greenmin = s.greenmin;
-    settings.greenmax = s.greenmax;
-    settings.bluemin = s.bluemin;
-    settings.bluemax = s.bluemax;
+    for (const NumberKey& key : numberKeys)
+        *key.inUse = s.*key.field;
     (s.mode == Mode::Geel ? form.RadioButton1 : form.RadioButton2)->setChecked(true);
+    // Chosen before watching starts, so watching starts with the detector chosen.
+    form.setSteadyDetection(s.steady);
     // Its click handler runs as for a user's tick: block 2 disarmed, no train inside it.
     if (s.scan)
         form.CheckBox3->setChecked(true);
@@ -62,12 +46,20 @@ bool present(const QString& path) {
 
 SetupMenu::SetupMenu(TForm1& form) : QMenu(QStringLiteral("setup"), &form), form_(form) {
     setObjectName(QStringLiteral("setup1"));
+    steadyItem = addAction(QStringLiteral("steady detection"));
+    steadyItem->setObjectName(QStringLiteral("steady1"));
+    steadyItem->setCheckable(true);
+    addSeparator();
     rememberItem = addAction(QStringLiteral("remember"));
     rememberItem->setObjectName(QStringLiteral("remember1"));
     forgetItem = addAction(QStringLiteral("forget"));
     forgetItem->setObjectName(QStringLiteral("forget1"));
     form.MainMenu1->addMenu(this);
 
+    platform::onEvent(steadyItem, &QAction::toggled, this,
+                      [this] { form_.setSteadyDetection(steadyItem->isChecked()); });
+    // Ticked however steady detection was switched (setup.ini, --steady).
+    QObject::connect(&form, &TForm1::steadyDetectionChanged, steadyItem, &QAction::setChecked);
     platform::onEvent(rememberItem, &QAction::triggered, this, [this] { remember(); });
     platform::onEvent(forgetItem, &QAction::triggered, this, [this] { forget(); });
     // "forget" is offered while there is something to forget.
@@ -97,8 +89,10 @@ void SetupMenu::remember() {
     if (!failure.isEmpty())
         throw platform::Error(failure);
     // A value the next start won't take (a range the settings dialog allowed upside down, a
-    // block placed in an enlarged window) is named now, while it can still be set right.
-    const ReadResult back = readSetup(path, now);
+    // block placed in an enlarged window, a pipeline as the camera) is named now, while it can
+    // still be set right.
+    ReadResult back = readSetup(path, now);
+    back.ignored = notRemembered(now) + back.ignored;
     if (back.ignored.isEmpty())
         clearNote();
     else
@@ -113,25 +107,15 @@ void SetupMenu::forget() {
 }
 
 void SetupMenu::showNote(const ReadResult& read) {
-    if (!noteShown_)
-        panelText_ = form_.StatusBar1->panelText(NotePanel);
-    noteShown_ = true;
-    if (read.readable) {
-        form_.StatusBar1->setPanelText(NotePanel, QStringLiteral("setup.ini partly ignored"));
-        form_.StatusBar1->setPanelToolTip(NotePanel, QStringLiteral("Not taken from setup.ini:\n") +
-                                                         read.ignored.join('\n'));
-    } else {
-        form_.StatusBar1->setPanelText(NotePanel, QStringLiteral("setup.ini not read"));
-        form_.StatusBar1->setPanelToolTip(NotePanel, read.ignored.join('\n'));
-    }
+    if (read.readable)
+        emit note(QStringLiteral("setup.ini partly ignored"),
+                  QStringLiteral("Not taken from setup.ini:\n") + read.ignored.join('\n'));
+    else
+        emit note(QStringLiteral("setup.ini not read"), read.ignored.join('\n'));
 }
 
 void SetupMenu::clearNote() {
-    if (!noteShown_)
-        return;
-    noteShown_ = false;
-    form_.StatusBar1->setPanelText(NotePanel, panelText_);
-    form_.StatusBar1->setPanelToolTip(NotePanel, QString());
+    emit note(QString(), QString());
 }
 
 QString rememberedSource() {

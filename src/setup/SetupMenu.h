@@ -1,8 +1,8 @@
 #pragma once
 // The "setup" menu: "remember" keeps the detector's settings, the block places, the mode, the
 // scan switch and the camera in setup.ini; "forget" removes it. At start a remembered setup goes
-// over the start values. What setup.ini holds and is not used is named in the status bar's middle
-// panel, never in a box.
+// over the start values. What setup.ini holds and is not used is told by the note signal (the
+// window shows it in the status bar), never in a box.
 #include "setup/SetupFile.h"
 
 #include <QMenu>
@@ -18,6 +18,7 @@ public:
     // Adds the menu to the window's menu bar, after the menus already there.
     explicit SetupMenu(TForm1& form);
 
+    QAction* steadyItem; // "steady detection", ticked while it is on
     QAction* rememberItem;
     QAction* forgetItem;
 
@@ -29,16 +30,16 @@ public:
     void remember();
     void forget();
 
-    static constexpr int NotePanel = 1;
+signals:
+    // What setup.ini holds and is not used ("setup.ini partly ignored", the list in detail), or
+    // why it wasn't read; empty once a remember or forget has set it right.
+    void note(const QString& text, const QString& detail);
 
 private:
-    // Names in the panel what setup.ini holds that is not used, or takes that note away.
     void showNote(const ReadResult& read);
     void clearNote();
 
     TForm1& form_;
-    bool noteShown_ = false;
-    QString panelText_; // what the panel showed before the note
 };
 
 // The camera source that setup.ini remembers, for program start; empty without one.

@@ -1,4 +1,3 @@
-#include "app/Observers.h"
 #include "app/Unit1.h"
 #include "platform/Clock.h"
 #include "platform/TimeFormat.h"
@@ -10,6 +9,7 @@ void TForm1::treinopspoor() {
     const QDateTime now = platform::clock().now();
     Memo1->appendPlainText(label + QStringLiteral(" kwam om ") +
                            platform::formatDateTime(u"hh:nn:ss", now, platform::locale()));
-    observers::passage(*this, label, now);
+    // The planned line is the expected train's: asked before the next train is expected.
+    emit passage(label, now, timetable::expectedLine(label));
     ++nexttrain;
 }

@@ -15,6 +15,7 @@ TEST(CommandLineTest, OptionsAreReadInBothForms) {
         std::vector<const char*> args;
         QString camera, dataDir, error;
         bool help, version;
+        bool steady = false;
     };
     const std::vector<Case> cases{
         {{}, "", "", "", false, false},
@@ -27,6 +28,7 @@ TEST(CommandLineTest, OptionsAreReadInBothForms) {
          false},
         {{"--help"}, "", "", "", true, false},
         {{"--version"}, "", "", "", false, true},
+        {{"--steady", "--camera", "demo:night"}, "demo:night", "", "", false, false, true},
         {{"--camera"}, "", "", "--camera needs a value", false, false},
         {{"--bogus"}, "", "", "unknown option: --bogus", false, false},
         {{"demo"}, "", "", "unknown option: demo", false, false},
@@ -38,6 +40,7 @@ TEST(CommandLineTest, OptionsAreReadInBothForms) {
         EXPECT_EQ(line.error, c.error);
         EXPECT_EQ(line.help, c.help);
         EXPECT_EQ(line.version, c.version);
+        EXPECT_EQ(line.steady, c.steady);
     }
 }
 
@@ -118,7 +121,9 @@ TEST(CommandLineTest, TheProgramAnswersHelpVersionAndUnknownOptions) {
     const ProgramRun help = runProgram({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.startsWith("usage: spoorwacht [--camera SOURCE] [--size WxH] "
-                                    "[--data-dir DIR] [--keep-days N] [--help] [--version]\n"));
+                                    "[--data-dir DIR] [--keep-days N] [--steady] [--help] "
+                                    "[--version]\n"));
+    EXPECT_TRUE(help.out.contains("  --steady "));
     EXPECT_TRUE(help.out.contains("  --size WxH "));
     EXPECT_TRUE(help.out.contains("  --keep-days N "));
 

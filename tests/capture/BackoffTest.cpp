@@ -3,6 +3,7 @@
 #include "CaptureTestSupport.h"
 
 #include "capture/FrameSource.h"
+#include "support/RowName.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,7 +46,8 @@ protected:
         window = capture::CaptureWindow::create(QStringLiteral("trein"));
         window->driverConnect(0);
         if (awaitFailure && capture::linkAttempts() != attempts)
-            (void)QTest::qWaitFor([&] { return capture::linkProblemsNoted() != noted; }, 5000);
+            (void)QTest::qWaitFor([&] { return capture::linkProblemsNoted() != noted; },
+                                  FrameWaitMs);
         return grabbed;
     }
 };
@@ -101,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const QString& folder) {
                         return QStringLiteral("gst:v4l2src device=%1/video0").arg(folder);
                     }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 // A replay folder that runs dry and fills again: the pictures added are taken at the very next
 // grab, not at the back-off's next step, and the steps start over.

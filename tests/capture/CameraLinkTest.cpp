@@ -55,7 +55,7 @@ TEST_F(CameraLinkTest, GrabframeLeavesTheNewestFrameUntilDisconnected) {
     auto form = createForm();
     EXPECT_TRUE(boxes_.boxes.empty());
 
-    form->grabframe();
+    ASSERT_TRUE(grabUntilAFrame(*form));
     EXPECT_TRUE(isSolid(platform::loadBitmap(framePath()), QColor(255, 0, 0), 4));
 
     // Disconnected, a grab leaves the file byte for byte; disconnecting twice is harmless.
@@ -69,7 +69,7 @@ TEST_F(CameraLinkTest, GrabframeLeavesTheNewestFrameUntilDisconnected) {
     // connect makes the link anew, on a fresh window, to the driver as it is now.
     capture::setDriverSource(testPattern("green", "RGB", 24, 16));
     form->connect();
-    form->grabframe();
+    ASSERT_TRUE(grabUntilAFrame(*form));
     const QImage fresh = platform::loadBitmap(framePath());
     EXPECT_EQ(fresh.size(), QSize(24, 16));
     EXPECT_TRUE(isSolid(fresh, QColor(0, 255, 0), 4));

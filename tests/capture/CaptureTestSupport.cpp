@@ -2,9 +2,12 @@
 
 #include "platform/BitmapFile.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMutex>
+#include <deque>
 #include <gst/app/gstappsrc.h>
+#include <gst/base/gstbasetransform.h>
 #include <gst/gst.h>
 
 namespace capturetest {
@@ -32,10 +35,22 @@ QImage CaptureTest::grabFrame(capture::CaptureWindow& window) {
 
 QImage CaptureTest::firstFrame(capture::CaptureWindow& window) {
     // Each failed grab has waited its bounded time already.
-    QImage frame;
-    for (int attempt = 0; attempt < 25 && frame.isNull(); ++attempt)
+    QImage frame = grabFrame(window);
+    for (const QDeadlineTimer deadline(FrameWaitMs); frame.isNull() && !deadline.hasExpired();)
         frame = grabFrame(window);
     return frame;
+}
+
+::testing::AssertionResult CaptureTest::grabUntilAFrame(TForm1& form) {
+    const auto holdsAFrame = [&form] {
+        return form.captureWindow() && !form.captureWindow()->frame().isNull();
+    };
+    form.grabframe();
+    for (const QDeadlineTimer deadline(FrameWaitMs); !holdsAFrame() && !deadline.hasExpired();)
+        form.grabframe();
+    if (!holdsAFrame())
+        return ::testing::AssertionFailure() << "no frame came within " << FrameWaitMs << " ms";
+    return ::testing::AssertionSuccess();
 }
 
 void CaptureTest::setClock(qint64 ms) {
@@ -146,6 +161,8 @@ namespace {
 
 QMutex madeLock;
 QStringList made;
+// Beside each name: the element, without keeping it alive.
+std::deque<GWeakRef> madeElements;
 
 gboolean onElementAdded(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
     if (count < 2)
@@ -154,6 +171,7 @@ gboolean onElementAdded(GSignalInvocationHint*, guint count, const GValue* value
     if (GstElementFactory* factory = gst_element_get_factory(element)) {
         const QMutexLocker lock(&madeLock);
         made << QString::fromUtf8(GST_OBJECT_NAME(factory));
+        g_weak_ref_init(&madeElements.emplace_back(), element);
     }
     return TRUE;
 }
@@ -191,9 +209,31 @@ QStringList ElementsMade::decoders() const {
     return found;
 }
 
+ElementsMade::~ElementsMade() {
+    clear();
+}
+
+std::vector<GstElement*> ElementsMade::madeBy(const char* factory) const {
+    std::vector<GstElement*> found;
+    const QMutexLocker lock(&madeLock);
+    for (qsizetype i = 0; i < made.size(); ++i)
+        if (made[i] == QLatin1String(factory))
+            if (gpointer element = g_weak_ref_get(&madeElements[size_t(i)]))
+                found.push_back(GST_ELEMENT(element));
+    return found;
+}
+
 void ElementsMade::clear() {
     const QMutexLocker lock(&madeLock);
     made.clear();
+    for (GWeakRef& element : madeElements)
+        g_weak_ref_clear(&element);
+    madeElements.clear();
+}
+
+bool passesThrough(GstElement* converter) {
+    return GST_IS_BASE_TRANSFORM(converter) &&
+           gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(converter));
 }
 
 ::testing::AssertionResult isSolid(const QImage& picture, QColor expected, int tolerance) {

@@ -19,13 +19,21 @@ protected:
     std::unique_ptr<capture::CaptureWindow> connectTo(const QString& source);
     // Grabs and saves to the frame file; the saved picture, or a null one when either failed.
     QImage grabFrame(capture::CaptureWindow& window);
-    // The same, for a source that needs a moment to start (a decoder loading, a stream over
-    // the network): grabs until one succeeds, a few seconds at most.
+    // The same for a real pipeline, which needs a moment to start (a decoder loading, a stream
+    // over the network, a machine busy with other work): grabs until one succeeds, within
+    // FrameWaitMs. Null when none came by then.
     QImage firstFrame(capture::CaptureWindow& window);
+    // The window's own grab, until its capture window holds a frame, within FrameWaitMs.
+    ::testing::AssertionResult grabUntilAFrame(TForm1& form);
     QString framePath() const { return dataPath(QStringLiteral("train.bmp")); }
     // The moment of the fixture's clock plus ms.
     void setClock(qint64 ms);
 };
+
+// How long a test waits for an event of a real pipeline (a first frame, a failure noted, an
+// end): generous, since under the sanitizers on a busy 2-core machine a first frame can take
+// many seconds. The waits end as soon as the event comes.
+constexpr int FrameWaitMs = 60000;
 
 // "gst:" and a videotestsrc of one plain colour.
 QString testPattern(const char* pattern, const char* format, int width, int height);
@@ -63,11 +71,17 @@ private:
 class ElementsMade {
 public:
     ElementsMade();
+    ~ElementsMade();
     QStringList names() const;
     // Those whose factory names them a decoder of any kind.
     QStringList decoders() const;
+    // Those made by the factory that still exist, each with a reference for the caller.
+    std::vector<GstElement*> madeBy(const char* factory) const;
     void clear();
 };
+
+// Whether a converter passes its frames on untouched: a transform element in passthrough.
+bool passesThrough(GstElement* converter);
 
 // Every pixel within tolerance of expected.
 ::testing::AssertionResult isSolid(const QImage& picture, QColor expected, int tolerance);

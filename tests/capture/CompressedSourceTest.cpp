@@ -6,6 +6,7 @@
 #include "capture/FrameSource.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QTest>
 #include <atomic>
 #include <gst/gst.h>
@@ -36,7 +37,7 @@ TEST_F(CompressedSourceTest, MotionJpegIsDecodedOnlyAtTheGrab) {
     setClock(0);
     auto window = connectTo(path);
     ASSERT_TRUE(window);
-    const QImage frame = grabFrame(*window);
+    const QImage frame = firstFrame(*window);
     EXPECT_EQ(frame.size(), QSize(96, 64));
     EXPECT_TRUE(isSolid(frame, colours[0], 10));
     EXPECT_TRUE(made_.names().contains(QStringLiteral("avidemux")));
@@ -75,6 +76,81 @@ TEST_F(CompressedSourceTest, H264IsDecodedByGStreamer) {
     EXPECT_TRUE(isSolid(frame, colours[0], 12));
     EXPECT_EQ(made_.decoders().size(), 1) << made_.names().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(capture::missingPlugin().isEmpty());
+    // The decoder gives 4:2:0, a format the grab converts itself: GStreamer's converter lets
+    // the frames pass untouched.
+    const std::vector<GstElement*> converters = made_.madeBy("videoconvert");
+    ASSERT_EQ(converters.size(), 1u);
+    EXPECT_TRUE(passesThrough(converters[0]));
+    for (GstElement* converter : converters)
+        gst_object_unref(converter);
+}
+
+// A 10-bit stream decodes to a format the grab doesn't convert: GStreamer's converter turns it
+// into one it does, so every stream GStreamer decodes gives a picture.
+TEST_F(CompressedSourceTest, ATenBitH264StreamGivesAPicture) {
+    const QString path = dataPath(QStringLiteral("ten bit.mp4"));
+    ASSERT_TRUE(writeVideo(path, colours, QSize(96, 64),
+                           "video/x-raw,format=I420_10LE ! x264enc ! mp4mux"));
+    made_.clear();
+    auto window = connectTo(path);
+    ASSERT_TRUE(window);
+    const QImage frame = firstFrame(*window);
+    EXPECT_EQ(frame.size(), QSize(96, 64));
+    EXPECT_TRUE(isSolid(frame, colours[0], 12));
+    const std::vector<GstElement*> converters = made_.madeBy("videoconvert");
+    ASSERT_EQ(converters.size(), 1u);
+    EXPECT_FALSE(passesThrough(converters[0]));
+    for (GstElement* converter : converters)
+        gst_object_unref(converter);
+}
+
+// A frame as a hostile or broken network camera may send it: cut short, or a few hundred bytes
+// that claim 8192 x 8192 pixels. Neither is ever taken for a picture: every grab fails, the
+// frame file stays as it was, and the camera's state says why.
+TEST_F(CompressedSourceTest, ACameraSendingDamagedFramesGivesNoPicture) {
+    const auto jpegOf = [](QSize size) {
+        QImage picture(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                picture.setPixel(x, y, qRgb(x % 256, y % 256, (x ^ y) % 256));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(picture.save(&buffer, "JPEG", 90));
+        return bytes;
+    };
+    QByteArray huge = jpegOf(QSize(16, 16));
+    const qsizetype sof = huge.indexOf("\xff\xc0");
+    ASSERT_GT(sof, 0);
+    huge.replace(sof + 5, 4, QByteArray("\x20\x00\x20\x00", 4)); // 8192 x 8192
+    const QByteArray cut = jpegOf(QSize(1280, 720));
+    struct Case {
+        const char* name;
+        QByteArray frame;
+    } const cases[] = {
+        {"CutAtSixtyPercent", cut.left(cut.size() * 6 / 10)},
+        {"ClaimingEightThousandSquared", huge},
+    };
+    const QString refused = QStringLiteral("the camera sent a frame that could not be used");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MjpegHttpServer camera(c.frame);
+        ASSERT_FALSE(camera.url().isEmpty());
+        writeFile("train.bmp", "an earlier frame");
+        auto window = connectTo(camera.url());
+        ASSERT_TRUE(window);
+        // Each grab waits its bounded time for a frame; the frames come, and are refused.
+        bool grabbed = false;
+        for (const QDeadlineTimer deadline(FrameWaitMs);
+             !grabbed && capture::linkProblem() != refused && !deadline.hasExpired();)
+            grabbed = !grabFrame(*window).isNull();
+        EXPECT_FALSE(grabbed) << "a damaged frame was taken as a picture";
+        EXPECT_EQ(capture::linkProblem(), refused);
+        EXPECT_FALSE(window->grabFrame());
+        EXPECT_EQ(readFile("train.bmp"), "an earlier frame");
+        EXPECT_GE(camera.clientsServed(), 1);
+    }
+    EXPECT_TRUE(boxes_.boxes.empty());
 }
 
 // Without an H.264 decoder there is no picture, and GStreamer's own words name what is missing,
@@ -88,7 +164,7 @@ TEST_F(CompressedSourceTest, AMissingDecoderIsNamed) {
     auto window = connectTo(path);
     ASSERT_TRUE(window);
     EXPECT_FALSE(window->grabFrame());
-    EXPECT_TRUE(QTest::qWaitFor([] { return !capture::missingPlugin().isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !capture::missingPlugin().isEmpty(); }, FrameWaitMs));
     EXPECT_TRUE(capture::missingPlugin().contains(QStringLiteral("H.264")))
         << capture::missingPlugin().toStdString();
     EXPECT_TRUE(boxes_.boxes.empty());

@@ -34,13 +34,13 @@ TEST_F(FrameSizeTest, ASourceThatOffersTheSizeDeliversItElseTheFrameIsFitted) {
     auto window = connectTo(QStringLiteral(
         "gst:videotestsrc pattern=white ! video/x-raw,width=[640,1920],height=[360,1080]"));
     ASSERT_TRUE(window);
-    QImage frame = grabFrame(*window);
+    QImage frame = firstFrame(*window);
     ASSERT_EQ(frame.size(), QSize(800, 600));
     EXPECT_TRUE(rowsAre(frame, 0, 600, Qt::white));
 
     window = connectTo(testPattern("white", "I420", 1280, 720));
     ASSERT_TRUE(window);
-    frame = grabFrame(*window);
+    frame = firstFrame(*window);
     ASSERT_EQ(frame.size(), QSize(800, 600));
     EXPECT_TRUE(rowsAre(frame, 0, 75, Qt::black));
     EXPECT_TRUE(rowsAre(frame, 76, 524, Qt::white));
@@ -51,7 +51,7 @@ TEST_F(FrameSizeTest, ASourceThatOffersTheSizeDeliversItElseTheFrameIsFitted) {
 TEST_F(FrameSizeTest, WithoutASizeFramesKeepTheirOwn) {
     auto window = connectTo(testPattern("white", "I420", 1280, 720));
     ASSERT_TRUE(window);
-    EXPECT_EQ(grabFrame(*window).size(), QSize(1280, 720));
+    EXPECT_EQ(firstFrame(*window).size(), QSize(1280, 720));
 }
 
 // An HD Motion JPEG file fits into 320 x 240 with bands above and below; its JPEGs are decoded

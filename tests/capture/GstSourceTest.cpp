@@ -1,7 +1,9 @@
 // The capture library over real GStreamer pipelines: test patterns, a video file, sources that
 // can't be reached.
 #include "CaptureTestSupport.h"
+#include "support/RowName.h"
 
+#include <QDeadlineTimer>
 #include <QUrl>
 
 using namespace capturetest;
@@ -34,23 +36,62 @@ TEST_F(GstSourceTest, APipelineGrabsItsOwnPixelsAtItsOwnSize) {
         SCOPED_TRACE(std::string(c.format) + " " + c.pattern);
         auto window = connectTo(testPattern(c.pattern, c.format, c.width, c.height));
         ASSERT_TRUE(window);
-        const QImage frame = grabFrame(*window);
+        const QImage frame = firstFrame(*window);
         ASSERT_FALSE(frame.isNull());
         EXPECT_EQ(frame.size(), QSize(c.width, c.height));
         EXPECT_TRUE(isSolid(frame, c.expected, 6));
     }
 }
 
+// The formats the grab converts itself pass GStreamer's converter untouched (it stands in the
+// pipeline in passthrough, costing nothing); any other raw format a pipeline gives, ten bits
+// or sixteen, is converted there into one of them and still gives a picture.
+TEST_F(GstSourceTest, OnlyFormatsTheGrabLacksAreConvertedByGStreamer) {
+    // The test source's white in grey is video-range luma, passed on as it is.
+    const QColor Grey235(235, 235, 235);
+    struct Case {
+        const char* format;
+        const char* pattern;
+        QColor expected;
+        bool converted;
+    } const cases[] = {
+        {"RGB", "red", QColor(255, 0, 0), false},
+        {"I420", "red", QColor(255, 0, 0), false},
+        {"YUY2", "green", QColor(0, 255, 0), false},
+        {"NV12", "blue", QColor(0, 0, 255), false},
+        {"BGRx", "red", QColor(255, 0, 0), false},
+        {"GRAY8", "white", Grey235, false},
+        {"I420_10LE", "red", QColor(255, 0, 0), true},
+        {"Y444_10LE", "blue", QColor(0, 0, 255), true},
+        {"P010_10LE", "green", QColor(0, 255, 0), true},
+        {"GRAY16_LE", "white", Grey235, true},
+        {"RGB16", "red", QColor(255, 0, 0), true},
+    };
+    ElementsMade made;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        made.clear();
+        auto window = connectTo(testPattern(c.pattern, c.format, 32, 24));
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(isSolid(firstFrame(*window), c.expected, 8));
+        const std::vector<GstElement*> converters = made.madeBy("videoconvert");
+        ASSERT_EQ(converters.size(), 1u);
+        EXPECT_EQ(passesThrough(converters[0]), !c.converted);
+        for (GstElement* converter : converters)
+            gst_object_unref(converter);
+    }
+}
+
 TEST_F(GstSourceTest, CapsAreReadAfreshAfterAReconnect) {
     auto window = connectTo(testPattern("red", "RGB", 64, 48));
     ASSERT_TRUE(window);
-    EXPECT_TRUE(isSolid(grabFrame(*window), QColor(255, 0, 0), 4));
+    EXPECT_TRUE(isSolid(firstFrame(*window), QColor(255, 0, 0), 4));
 
     // Same window, the driver now delivers another format at another size.
     ASSERT_TRUE(window->driverDisconnect());
     capture::setDriverSource(testPattern("blue", "I420", 32, 24));
     ASSERT_TRUE(window->driverConnect(0));
-    const QImage frame = grabFrame(*window);
+    const QImage frame = firstFrame(*window);
     EXPECT_EQ(frame.size(), QSize(32, 24));
     EXPECT_TRUE(isSolid(frame, QColor(0, 0, 255), 4));
 }
@@ -64,7 +105,10 @@ TEST_F(GstSourceTest, SavingNeedsAFrameGrabbedSinceConnecting) {
     EXPECT_FALSE(window->saveDib(framePath())) << "nothing grabbed yet";
     EXPECT_EQ(readFile("train.bmp"), before);
 
-    ASSERT_TRUE(window->grabFrame());
+    bool grabbed = window->grabFrame();
+    for (const QDeadlineTimer deadline(FrameWaitMs); !grabbed && !deadline.hasExpired();)
+        grabbed = window->grabFrame();
+    ASSERT_TRUE(grabbed);
     EXPECT_TRUE(window->saveDib(framePath()));
     EXPECT_NE(readFile("train.bmp"), before);
 
@@ -138,19 +182,19 @@ TEST_P(VideoReplayTest, PlaysOnFromWhereItWasAcrossReconnectsAndEnds) {
     setClock(0);
     auto window = connectTo(source());
     ASSERT_TRUE(window);
-    EXPECT_TRUE(isSolid(grabFrame(*window), videoColours[0], 10));
+    EXPECT_TRUE(isSolid(firstFrame(*window), videoColours[0], 10));
 
     // Disconnected for three seconds, as a camera's picture it has gone on meanwhile.
     window->driverDisconnect();
     setClock(3000);
     window->driverConnect(0);
-    EXPECT_TRUE(isSolid(grabFrame(*window), videoColours[3], 10));
+    EXPECT_TRUE(isSolid(firstFrame(*window), videoColours[3], 10));
 
     // A fresh window (a reconnect on a frozen picture) goes on from there, not from the start.
     window = capture::CaptureWindow::create(QStringLiteral("trein"));
     setClock(4000);
     window->driverConnect(0);
-    EXPECT_TRUE(isSolid(grabFrame(*window), videoColours[4], 10));
+    EXPECT_TRUE(isSolid(firstFrame(*window), videoColours[4], 10));
 
     // Past its end every grab fails and the frame file stays as it was.
     window->driverDisconnect();
@@ -164,11 +208,11 @@ TEST_P(VideoReplayTest, PlaysOnFromWhereItWasAcrossReconnectsAndEnds) {
     // Setting the driver anew starts the replay from its beginning.
     capture::setDriverSource(capture::driverSource());
     window->driverConnect(0);
-    EXPECT_TRUE(isSolid(grabFrame(*window), videoColours[0], 10));
+    EXPECT_TRUE(isSolid(firstFrame(*window), videoColours[0], 10));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, VideoReplayTest,
                          ::testing::Values(VideoCase{"Path", false}, VideoCase{"FileUri", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::RowName());
 
 } // namespace

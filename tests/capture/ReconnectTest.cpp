@@ -3,8 +3,10 @@
 
 #include "capture/FrameSource.h"
 #include "platform/BitmapFile.h"
+#include "support/RowName.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QTest>
 #include <QTimer>
@@ -49,7 +51,7 @@ protected:
 TEST_F(ReconnectTest, ALiveLinkIsTakenBackOnEveryReconnectAndGrabsOn) {
     auto window = connectTo(liveSource("red"));
     ASSERT_TRUE(window);
-    EXPECT_TRUE(isSolid(grabFrame(*window), Red, 4));
+    EXPECT_TRUE(isSolid(firstFrame(*window), Red, 4));
     const quint64 built = capture::pipelinesBuilt();
     const int open = capture::pipelinesOpen();
 
@@ -61,21 +63,21 @@ TEST_F(ReconnectTest, ALiveLinkIsTakenBackOnEveryReconnectAndGrabsOn) {
     ASSERT_TRUE(fresh->driverConnect(0));
     EXPECT_EQ(capture::parkedLink(), ParkedLink::None);
     EXPECT_EQ(capture::pipelinesBuilt(), built);
-    EXPECT_TRUE(isSolid(grabFrame(*fresh), Red, 4));
+    EXPECT_TRUE(isSolid(firstFrame(*fresh), Red, 4));
 
     for (int tick = 0; tick < 3; ++tick) {
         SCOPED_TRACE(tick);
         reconnect(fresh);
         EXPECT_EQ(capture::pipelinesBuilt(), built);
         EXPECT_EQ(capture::pipelinesOpen(), open);
-        EXPECT_TRUE(isSolid(grabFrame(*fresh), Red, 4));
+        EXPECT_TRUE(isSolid(firstFrame(*fresh), Red, 4));
     }
 }
 
 TEST_F(ReconnectTest, AGrabWhileTheLinkIsParkedLeavesTheFrameFile) {
     auto window = connectTo(liveSource("red"));
     ASSERT_TRUE(window);
-    ASSERT_FALSE(grabFrame(*window).isNull());
+    ASSERT_FALSE(firstFrame(*window).isNull());
     writeFrame(solidPicture(8, 8, testsupport::bgr(0, 0, 0)));
     const QByteArray stale = readFile("train.bmp");
 
@@ -95,14 +97,14 @@ TEST_F(ReconnectTest, AGrabWhileTheLinkIsParkedLeavesTheFrameFile) {
     fresh->driverConnect(0);
     EXPECT_FALSE(fresh->saveDib(framePath()));
     EXPECT_EQ(readFile("train.bmp"), stale);
-    EXPECT_TRUE(isSolid(grabFrame(*fresh), Red, 4));
+    EXPECT_TRUE(isSolid(firstFrame(*fresh), Red, 4));
 }
 
 TEST_F(ReconnectTest, TheWindowsFrozenPictureReconnectKeepsALiveCameraOpen) {
     writeTimetable("08:00\n");
     capture::setDriverSource(liveSource("red"));
     auto form = createForm();
-    form->grabframe();
+    ASSERT_TRUE(grabUntilAFrame(*form));
     EXPECT_TRUE(isSolid(platform::loadBitmap(framePath()), Red, 4));
     const quint64 built = capture::pipelinesBuilt();
 
@@ -114,7 +116,7 @@ TEST_F(ReconnectTest, TheWindowsFrozenPictureReconnectKeepsALiveCameraOpen) {
 
     form->connect();
     EXPECT_EQ(capture::pipelinesBuilt(), built);
-    form->grabframe();
+    ASSERT_TRUE(grabUntilAFrame(*form));
     EXPECT_TRUE(isSolid(platform::loadBitmap(framePath()), Red, 4));
     EXPECT_TRUE(boxes_.boxes.empty());
 }
@@ -125,11 +127,10 @@ TEST_F(ReconnectTest, ACameraSlowToStartDeliversDespiteAReconnectEveryTick) {
     auto window = connectTo(liveSource("red", " ! identity sleep-time=1500000"));
     ASSERT_TRUE(window);
     const quint64 built = capture::pipelinesBuilt();
-    QImage frame;
-    for (int tick = 0; tick < 10 && frame.isNull(); ++tick) {
+    QImage frame = grabFrame(*window);
+    for (const QDeadlineTimer deadline(FrameWaitMs); frame.isNull() && !deadline.hasExpired();) {
+        reconnect(window);
         frame = grabFrame(*window);
-        if (frame.isNull())
-            reconnect(window);
     }
     EXPECT_TRUE(isSolid(frame, Red, 4));
     EXPECT_EQ(capture::pipelinesBuilt(), built);
@@ -148,13 +149,13 @@ TEST_P(StoppedLinkTest, IsMadeAnew) {
     capture::setReconnectGraceMs(600000);
     auto window = connectTo(QString::fromLatin1(GetParam().source));
     ASSERT_TRUE(window);
-    ASSERT_FALSE(grabFrame(*window).isNull());
+    ASSERT_FALSE(firstFrame(*window).isNull());
     const int open = capture::pipelinesOpen();
 
     window->driverDisconnect();
     // Closed at once if it had already stopped, else parked until it has.
-    EXPECT_TRUE(
-        QTest::qWaitFor([] { return capture::parkedLink() != ParkedLink::Delivering; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return capture::parkedLink() != ParkedLink::Delivering; },
+                                FrameWaitMs));
     const quint64 built = capture::pipelinesBuilt();
 
     // Made anew once the back-off's first step, a second, has passed.
@@ -164,7 +165,7 @@ TEST_P(StoppedLinkTest, IsMadeAnew) {
     EXPECT_EQ(capture::pipelinesBuilt(), built + 1);
     EXPECT_EQ(capture::pipelinesOpen(), open);
     EXPECT_EQ(capture::parkedLink(), ParkedLink::None);
-    EXPECT_TRUE(isSolid(grabFrame(*fresh), Red, 4));
+    EXPECT_TRUE(isSolid(firstFrame(*fresh), Red, 4));
 }
 
 // Each delivers its first frames, then stops: at its end, with an error, or with no further
@@ -180,25 +181,26 @@ INSTANTIATE_TEST_SUITE_P(
         StoppedCase{"Stalled", "gst:videotestsrc is-live=true pattern=red "
                                "! video/x-raw,format=RGB,width=32,height=24,framerate=10/1 "
                                "! videorate drop-only=true ! video/x-raw,framerate=1/30"}),
-    [](const testing::TestParamInfo<StoppedCase>& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST_F(ReconnectTest, AParkedLinkNobodyTakesBackIsClosedAfterTheGraceTime) {
     capture::setReconnectGraceMs(50);
     auto window = connectTo(liveSource("red"));
     ASSERT_TRUE(window);
-    ASSERT_FALSE(grabFrame(*window).isNull());
+    ASSERT_FALSE(firstFrame(*window).isNull());
     const int open = capture::pipelinesOpen();
 
     window->driverDisconnect();
     ASSERT_EQ(capture::parkedLink(), ParkedLink::Delivering);
-    EXPECT_TRUE(QTest::qWaitFor([] { return capture::parkedLink() == ParkedLink::None; }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return capture::parkedLink() == ParkedLink::None; }, FrameWaitMs));
     EXPECT_EQ(capture::pipelinesOpen(), open - 1);
 
     const quint64 built = capture::pipelinesBuilt();
     auto fresh = freshWindow();
     fresh->driverConnect(0);
     EXPECT_EQ(capture::pipelinesBuilt(), built + 1);
-    EXPECT_TRUE(isSolid(grabFrame(*fresh), Red, 4));
+    EXPECT_TRUE(isSolid(firstFrame(*fresh), Red, 4));
 }
 
 TEST_F(ReconnectTest, TheApplicationsEndClosesAParkedLink) {
@@ -229,7 +231,7 @@ TEST_F(ReconnectTest, AnotherDriverIsOpenedAnew) {
     auto fresh = freshWindow();
     fresh->driverConnect(0);
     EXPECT_EQ(capture::pipelinesBuilt(), built + 1);
-    EXPECT_TRUE(isSolid(grabFrame(*fresh), Blue, 4));
+    EXPECT_TRUE(isSolid(firstFrame(*fresh), Blue, 4));
 }
 
 TEST_F(ReconnectTest, OnlyTheLatestDisconnectedLinkIsKept) {
@@ -250,7 +252,7 @@ TEST_F(ReconnectTest, OnlyTheLatestDisconnectedLinkIsKept) {
     fresh->driverConnect(0);
     EXPECT_EQ(capture::pipelinesBuilt(), built);
     EXPECT_EQ(capture::parkedLink(), ParkedLink::None);
-    EXPECT_TRUE(isSolid(grabFrame(*fresh), Red, 4));
+    EXPECT_TRUE(isSolid(firstFrame(*fresh), Red, 4));
 }
 
 // Replays go on from their place after a reconnect by themselves; a kept pipeline would only
@@ -284,7 +286,7 @@ TEST_P(ReplayTest, IsNeverKept) {
     const int open = capture::pipelinesOpen();
     auto window = connectTo(replay);
     ASSERT_TRUE(window);
-    ASSERT_FALSE(grabFrame(*window).isNull());
+    ASSERT_FALSE(firstFrame(*window).isNull());
     window->driverDisconnect();
     EXPECT_EQ(capture::parkedLink(), ParkedLink::None);
     EXPECT_EQ(capture::pipelinesOpen(), open);

@@ -2,6 +2,7 @@
 
 #include "capture/CaptureWindow.h"
 #include "platform/ScreenCursor.h"
+#include "support/RowName.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -274,6 +275,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ScaledPress{"ProbeOnTheRightHalf", false, false, {1.5, 20.5}},
                     ScaledPress{"Block1OnTheRightHalf", true, false, {1.5, 20.5}},
                     ScaledPress{"Block2OnTheRightHalf", false, true, {1.5, 20.5}}),
-    [](const testing::TestParamInfo<ScaledPress>& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "DetectTest.h"
 
 #include "capture/CaptureWindow.h"
+#include "support/RowName.h"
 #include "timetable/Timetable.h"
 
 #include <QFile>
@@ -189,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                       .armedAtEnd = false,
                       .inBlock2AtEnd = false,
                       .passages = 0}),
-    [](const testing::TestParamInfo<ThresholdCase>& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST_F(ScanCycleTest, ArmingCycleEndsWithTheBlock2MeasureOfTheSameFrame) {
     startScanning();
@@ -341,7 +342,8 @@ TEST_F(ScanCycleTest, TickWhileTheErrorBoxIsOpenIsSkippedAndTheNextStartsAfresh)
         if (nestedTicks++ == 0)
             form->scanTick();
     };
-    form->scanTick(); // no frame file yet
+    writeFile("train.bmp", "GIF89a not a bitmap");
+    form->scanTick();
     EXPECT_EQ(nestedTicks, 1);
     ASSERT_EQ(boxes_.boxes.size(), 1u);
     boxes_.whileOpen = nullptr;

@@ -31,7 +31,7 @@ description=$(field Description)
 names() { tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/^ +//; s/ +$//' | sed '/^$/d'; }
 depends=$(field Depends | names)
 linked=(libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libgstreamer1.0-0
-  libgstreamer-plugins-base1.0-0 libyuv0 libturbojpeg0) # found by dpkg-shlibdeps
+  libgstreamer-plugins-base1.0-0 libyuv0 libjpeg62-turbo) # found by dpkg-shlibdeps
 plugins=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav)
 for package in "${linked[@]}" "${plugins[@]}"; do
   grep -qxF "$package" <<<"$depends" || fail "Depends lacks $package: $(field Depends)"

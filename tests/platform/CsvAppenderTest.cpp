@@ -1,5 +1,6 @@
 #include "platform/CsvAppender.h"
 #include "support/CsvRows.h"
+#include "support/RowName.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,7 +44,30 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"Utf8",
                    {QString::fromUtf8("Zürich – Genève")},
                    QByteArray("Z\xC3\xBCrich \xE2\x80\x93 Gen\xC3\xA8ve")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
+
+// A spreadsheet takes a field that starts with =, +, -, @, a tab or a CR for a formula; free
+// text starting so gets an apostrophe in front, which the spreadsheet shows as text. Anywhere
+// else in the field these are plain characters.
+TEST(CsvTextTest, AFieldASpreadsheetWouldCalculateStartsWithAnApostrophe) {
+    struct Case {
+        QString field, written;
+    } const cases[] = {
+        {"=HYPERLINK(\"http://127.0.0.1\",\"klik\")", "'=HYPERLINK(\"http://127.0.0.1\",\"klik\")"},
+        {"+31 20 123", "'+31 20 123"},
+        {"-5", "'-5"},
+        {"@SUM(A1:A9)", "'@SUM(A1:A9)"},
+        {"\t=1+1", "'\t=1+1"},
+        {"\r=1+1", "'\r=1+1"},
+        {"Trein van 14:05", "Trein van 14:05"},
+        {"a=b+c-d@e", "a=b+c-d@e"},
+        {" =1+1", " =1+1"},
+        {"'=1+1", "'=1+1"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::csvText(c.field), c.written) << c.field.toStdString();
+}
 
 class CsvAppenderTest : public ::testing::Test {
 protected:
@@ -112,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"CutBetweenCrAndLf", "3,w\r", {"3", "w"}},
                       CutCase{"CutInsideQuotes", "3,\"Trein, van", {"3", "Trein, van"}},
                       CutCase{"CutAfterDoubledQuote", "3,\"de \"\"B", {"3", "de \"B"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST_F(CsvAppenderTest, AFolderInTheFilesPlaceFailsWithAReasonAndNoThrow) {
     ASSERT_TRUE(QDir(dir_.path()).mkdir("rows.csv"));

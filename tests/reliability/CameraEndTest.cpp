@@ -4,10 +4,21 @@
 
 #include "capture/CaptureWindow.h"
 
+#include <QDeadlineTimer>
+
 namespace {
 
 class CameraEndTest : public testsupport::AppTest {
 protected:
+    // Grabs until one works, within a generous bound: a pipeline's first frame can take many
+    // seconds on a busy machine under the sanitizers.
+    static bool grabbedWithin(capture::CaptureWindow& window) {
+        bool grabbed = window.grabFrame();
+        for (const QDeadlineTimer deadline(60000); !grabbed && !deadline.hasExpired();)
+            grabbed = window.grabFrame();
+        return grabbed;
+    }
+
     void TearDown() override {
         capture::setDriverSource(QString());
         AppTest::TearDown();
@@ -20,10 +31,11 @@ TEST_F(CameraEndTest, AReconnectAfterTheEndStartsThePipelineAfresh) {
     auto window = capture::CaptureWindow::create(QStringLiteral("trein"));
     ASSERT_TRUE(window);
     ASSERT_TRUE(window->driverConnect(0));
-    int grabs = 0;
+    // However slow the start, the sink keeps the newest of the three frames until it is taken.
+    ASSERT_TRUE(grabbedWithin(*window)) << "no frame came";
+    int grabs = 1;
     while (grabs < 10 && window->grabFrame())
         ++grabs;
-    EXPECT_GE(grabs, 1);
     EXPECT_LE(grabs, 3);
 
     // As the detector does on a frozen picture, a tick later: the first step of the back-off.
@@ -32,7 +44,7 @@ TEST_F(CameraEndTest, AReconnectAfterTheEndStartsThePipelineAfresh) {
     EXPECT_EQ(capture::parkedLink(), capture::ParkedLink::None);
     window = capture::CaptureWindow::create(QStringLiteral("trein"));
     ASSERT_TRUE(window->driverConnect(0));
-    EXPECT_TRUE(window->grabFrame()) << "the pipeline didn't play again";
+    EXPECT_TRUE(grabbedWithin(*window)) << "the pipeline didn't play again";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/Canvas.h"
 #include "platform/Error.h"
 #include "support/BmpFile.h"
+#include "support/RowName.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,6 +146,6 @@ INSTANTIATE_TEST_SUITE_P(
         // With every row there a bogus offset is no harm: the file loads as before.
         DamagedCase{
             "OffsetIntoTheHeadersRowsComplete", offsetIntoHeaders(48), 64, std::nullopt, {}}),
-    [](const ::testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 } // namespace

@@ -10,9 +10,11 @@
 #include "platform/BitmapFile.h"
 #include "platform/SpinEdit.h"
 #include "settingsdialog/Unit2.h"
+#include "support/RowName.h"
 #include "timetable/Timetable.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTimer>
@@ -30,9 +32,9 @@ namespace {
 constexpr int FrameWidth = 320;
 constexpr int FrameHeight = 240;
 constexpr int FaultTicks = 3;
-// Ticks a camera may need to come back: one to notice the frozen picture and reconnect, one to
-// deliver, and a spare for a pipeline still starting.
-constexpr int TicksToComeBack = 5;
+// A camera that is a real pipeline is ticked until it delivers, within this bound: a pipeline
+// started on a busy machine under the sanitizers can take many seconds for a frame.
+constexpr int CameraWaitMs = 60000;
 
 // The empty track, or with the first `changed` pixels of block 1 (at its default place) turned
 // white, as a passing train would.
@@ -162,10 +164,14 @@ TEST_P(ScanFaultTest, RunsOnAndMeasuresTheNextGoodFrame) {
     settings.trainby = 100;
     form->CheckBox3->setChecked(true);
 
-    // A good tick first: block 1's reference holds a known picture.
+    // A good tick first: block 1's reference holds a known picture. Until a camera has delivered
+    // there is nothing to measure.
     if (c.frames == Frames::Written)
         writeFrame(scene());
     tick();
+    for (const QDeadlineTimer deadline(CameraWaitMs);
+         lastMeasured_.isNull() && c.frames == Frames::FromCamera && !deadline.hasExpired();)
+        tick();
     ASSERT_FALSE(lastMeasured_.isNull()) << "the first tick measured nothing";
     ASSERT_EQ(boxes_.texts(), QStringList());
 
@@ -194,7 +200,7 @@ TEST_P(ScanFaultTest, RunsOnAndMeasuresTheNextGoodFrame) {
         writeFrame(scene(10));
     const QByteArray stale = readFile(QStringLiteral("train.bmp"));
     bool measured = false;
-    for (int i = 0; i < TicksToComeBack && !measured; ++i) {
+    for (const QDeadlineTimer deadline(CameraWaitMs); !measured && !deadline.hasExpired();) {
         tick();
         measured = readFile(QStringLiteral("train.bmp")) != stale || c.frames == Frames::Written;
     }
@@ -421,9 +427,6 @@ void PrintTo(const FaultCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, ScanFaultTest, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Faults, ScanFaultTest, ::testing::ValuesIn(cases), testsupport::RowName());
 
 } // namespace

@@ -383,6 +383,23 @@ TEST_F(SettingsDialogTest, EnterOnThePageTabsNeitherStoresNorCloses) {
     EXPECT_TRUE(boxes_.boxes.empty());
 }
 
+// A clicked page tab has the focus, so Enter after the click presses no button.
+TEST_F(SettingsDialogTest, EnterAfterClickingAPageTabNeitherStoresNorCloses) {
+    for (int page : {0, 1}) {
+        SCOPED_TRACE(page);
+        auto d = showDialog();
+        d->SpinEdit7->setText("50");
+        QTabBar* tabs = d->PageControl1->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+        EXPECT_EQ(d->PageControl1->currentIndex(), page);
+        EXPECT_TRUE(tabs->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(settings.trainby, 12);
+        EXPECT_TRUE(d->isVisible());
+    }
+    EXPECT_TRUE(boxes_.boxes.empty());
+}
+
 TEST_F(SettingsDialogTest, ScreenReadersSeeEachFieldByItsLabels) {
     TForm2 d;
     settings.trainby = 33;

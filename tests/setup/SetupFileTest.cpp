@@ -2,6 +2,7 @@
 // is named; what is not a plain file is never read; a save replaces the file whole or not at all.
 #include "setup/SetupFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/RowName.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,10 +131,12 @@ const ReadCase readCases[] = {
      },
      {}},
     {"ScanAsADigit", "scan=1\nmode=change\n", [](Values& s) { s.scan = true; }, {}},
-    {"ModeAndScanNeitherOne",
-     "mode=yellow\nscan=maybe\n",
+    {"SteadyDetection", "steady=true\n", [](Values& s) { s.steady = true; }, {}},
+    {"ModeScanAndSteadyNeitherOne",
+     "mode=yellow\nscan=maybe\nsteady=yes\n",
      nullptr,
-     {R"(mode "yellow" is neither geel nor change)", R"(scan "maybe" is neither true nor false)"}},
+     {R"(mode "yellow" is neither geel nor change)", R"(scan "maybe" is neither true nor false)",
+      R"(steady "yes" is neither true nor false)"}},
     {"NumbersAsLists",
      "blok1x=1,2\ntrainby=@Rect(1 2 3 4)\n",
      nullptr,
@@ -142,10 +145,27 @@ const ReadCase readCases[] = {
      "source=gst:videotestsrc ! video/x-raw,width=320\n",
      nullptr,
      {R"(source "gst:videotestsrc ! video/x-raw,width=320" has a comma outside double quotes)"}},
+    // The message quotes the camera, never its password.
+    {"CameraWithACommaAndAPasswordOutsideQuotes",
+     "source=rtsp://watcher:s3cr,et@127.0.0.1/stream1\n",
+     nullptr,
+     {R"(source "rtsp://***@127.0.0.1/stream1" has a comma outside double quotes)"}},
     {"CameraWithACommaInsideQuotes",
-     "source=\"gst:videotestsrc ! video/x-raw,width=320\"\n",
-     [](Values& s) { s.source = "gst:videotestsrc ! video/x-raw,width=320"; },
+     "source=\"http://127.0.0.1/video.cgi?resolution=640,480\"\n",
+     [](Values& s) { s.source = "http://127.0.0.1/video.cgi?resolution=640,480"; },
      {}},
+    // A file that was handed on must not run anything: a pipeline could copy, overwrite or send
+    // files as well as show a camera. Only --camera starts one.
+    {"APipelineIsNeverTaken",
+     "blok1x=7\nsource=\"gst:filesrc location=/etc/hostname ! filesink location=copy\"\n",
+     [](Values& s) { s.blok1x = 7; },
+     {R"(source "gst:filesrc location=/etc/hostname ! filesink location=copy" is a GStreamer )"
+      "pipeline, which only --camera starts"}},
+    {"APipelineWithAPasswordIsNamedWithoutIt",
+     "source=\"gst:rtspsrc location=rtsp://u:s3cret@127.0.0.1/x user-pw=s3cret\"\n",
+     nullptr,
+     {R"(source "gst:rtspsrc location=rtsp://***@127.0.0.1/x user-pw=***" is a GStreamer )"
+      "pipeline, which only --camera starts"}},
     {"UnknownKeysAndSections",
      "blok3x=5\nblok1x=7\n[camera]\nsource=demo\n",
      [](Values& s) { s.blok1x = 7; },
@@ -168,7 +188,7 @@ const ReadCase readCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, ReadSetupTest, ::testing::ValuesIn(readCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::RowName());
 
 struct UnreadCase {
     const char* name;
@@ -225,11 +245,11 @@ const UnreadCase unreadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadSetupTest, ::testing::ValuesIn(unreadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::RowName());
 
 // Every value away from its start value, so that one left out shows.
 Values remembered(const QString& source) {
-    return Values{7, 8, 300, 400, 35, 1, 2, 3, 4, 5, 6, Mode::Geel, true, source};
+    return Values{7, 8, 300, 400, 35, 1, 2, 3, 4, 5, 6, Mode::Geel, true, source, true};
 }
 
 class SourceRoundTripTest : public SetupFileTest, public ::testing::WithParamInterface<QString> {};
@@ -247,11 +267,57 @@ TEST_P(SourceRoundTripTest, WhatIsSavedIsReadBackAndNothingIsLeftBeside) {
 
 INSTANTIATE_TEST_SUITE_P(Sources, SourceRoundTripTest,
                          ::testing::Values(QString(), "/dev/video2",
-                                           "gst:videotestsrc ! video/x-raw,width=320,height=240",
+                                           "http://127.0.0.1/video.cgi?resolution=640,480",
                                            R"(rtsp://user:p;a=ss@127.0.0.1/cam?x="1")",
                                            " spaces around ", R"(C:\back\slash)",
                                            QStringLiteral("/media/\u00E9\u00E9n camera")),
                          [](const auto& info) { return "Source" + std::to_string(info.index); });
+
+// A pipeline as the camera is left out of the file, which keeps every other value, and the save
+// names what it left out.
+TEST_F(SetupFileTest, APipelineIsNotRememberedAndTheRestIs) {
+    const QString pipeline = QStringLiteral("gst:videotestsrc ! video/x-raw,width=320");
+    ASSERT_EQ(writeSetup(path(), remembered("/dev/video2")), QString());
+    ASSERT_EQ(writeSetup(path(), remembered(pipeline)), QString());
+    EXPECT_FALSE(bytes().contains("gst:"));
+    EXPECT_FALSE(bytes().contains("video2")) << "an earlier camera is not kept either";
+
+    const setup::ReadResult read = readSetup(path(), base);
+    EXPECT_EQ(read.values, remembered(QString()));
+    EXPECT_TRUE(read.ignored.isEmpty()) << read.ignored.join('\n').toStdString();
+    EXPECT_EQ(setup::notRemembered(remembered(pipeline)),
+              QStringList{"source \"gst:videotestsrc ! video/x-raw,width=320\" is a GStreamer "
+                          "pipeline, which only --camera starts"});
+    EXPECT_TRUE(setup::notRemembered(remembered("/dev/video2")).isEmpty());
+}
+
+#if defined(Q_OS_UNIX)
+// A camera's address may hold its password: the file is for its owner's eyes only, also where
+// an earlier one could be read by anyone, and so is what a save leaves beside it when cut off.
+TEST_F(SetupFileTest, OnlyItsOwnerCanReadIt) {
+    const mode_t umaskBefore = ::umask(022);
+    const auto mode = [this](const QString& name) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(path(name)).constData(), &info), 0);
+        return info.st_mode & 0777;
+    };
+    EXPECT_EQ(writeSetup(path(), remembered("rtsp://watcher:s3cret@127.0.0.1/x")), QString());
+    EXPECT_EQ(mode("setup.ini"), 0600u);
+
+    ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ReadGroup | QFile::ReadOther));
+    EXPECT_EQ(writeSetup(path(), remembered("demo")), QString());
+    EXPECT_EQ(mode("setup.ini"), 0600u);
+
+    // A save cut off by a full disk leaves nothing beside the file.
+    {
+        const testsupport::FileSizeLimit full(0);
+        EXPECT_NE(writeSetup(path(), remembered("rtsp://watcher:s3cret@127.0.0.1/x")), QString());
+    }
+    EXPECT_EQ(entries(), QStringList{"setup.ini"});
+    ::umask(umaskBefore);
+}
+#endif
 
 TEST_F(SetupFileTest, ASaveOverADamagedFileWorksAndSaysSo) {
     // The state the user fixes by remembering anew after the start named what was wrong.
@@ -329,7 +395,7 @@ const SaveFailure saveFailures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Saves, FailedSaveTest, ::testing::ValuesIn(saveFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::RowName());
 
 TEST_F(SetupFileTest, RemoveTakesTheFileAwayAndLeavesAFolderAlone) {
     EXPECT_EQ(setup::removeSetup(path()), QString()) << "nothing to remove";

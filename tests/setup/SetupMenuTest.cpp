@@ -3,11 +3,14 @@
 #include "support/AppTest.h"
 
 #include "app/Program.h"
+#include "app/SteadyWatch.h"
+#include "app/Wiring.h"
 #include "capture/CaptureWindow.h"
 #include "detect/DetectionState.h"
 #include "platform/Paths.h"
 #include "setup/SetupMenu.h"
 #include "support/FileSizeLimit.h"
+#include "support/RowName.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,12 +29,10 @@ protected:
         writeTimetable("08:00\n");
     }
 
-    static setup::SetupMenu* menuOf(TForm1& form) { return form.findChild<setup::SetupMenu*>(); }
-    static QString note(TForm1& form) {
-        return form.StatusBar1->panelText(setup::SetupMenu::NotePanel);
-    }
+    static setup::SetupMenu* menuOf(TForm1& form) { return &form.wiring().setupMenu(); }
+    static QString note(TForm1& form) { return form.StatusBar1->panelText(TForm1::NoticePanel); }
     static QString noteDetail(TForm1& form) {
-        return form.StatusBar1->findChildren<QLabel*>().at(setup::SetupMenu::NotePanel)->toolTip();
+        return form.StatusBar1->findChildren<QLabel*>().at(TForm1::NoticePanel)->toolTip();
     }
     bool setupExists() const { return QFileInfo::exists(dataPath("setup.ini")); }
 
@@ -63,7 +64,15 @@ TEST_F(SetupMenuTest, TheMenuFollowsFileAndOffersForgetOnlyWithSomethingToForget
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menus[2]->menu(), menu);
     EXPECT_EQ(menu->title(), "setup");
-    EXPECT_EQ(menu->actions(), (QList<QAction*>{menu->rememberItem, menu->forgetItem}));
+    // "steady detection", a line, then "remember" and "forget".
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[0], menu->steadyItem);
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_EQ(items.mid(2), (QList<QAction*>{menu->rememberItem, menu->forgetItem}));
+    EXPECT_EQ(menu->steadyItem->text(), "steady detection");
+    EXPECT_TRUE(menu->steadyItem->isCheckable());
+    EXPECT_FALSE(menu->steadyItem->isChecked());
     EXPECT_EQ(menu->rememberItem->text(), "remember");
     EXPECT_EQ(menu->forgetItem->text(), "forget");
 
@@ -119,6 +128,29 @@ TEST_F(SetupMenuTest, ARememberedSetupComesBackAtTheNextStartAndScans) {
     writeFrame(solidPicture(320, 240, bgr(200, 180, 60)));
     form->scanTick();
     EXPECT_EQ(form->Edit4->text(), "0%");
+    EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+// Steady detection is remembered with the rest, and the next start watches with it, the menu's
+// item ticked.
+TEST_F(SetupMenuTest, SteadyDetectionIsRememberedAndTakenUpAgain) {
+    {
+        auto form = createForm();
+        menuOf(*form)->steadyItem->trigger();
+        EXPECT_TRUE(form->steadyDetection());
+        form->CheckBox3->setChecked(true);
+        menuOf(*form)->rememberItem->trigger();
+    }
+    EXPECT_TRUE(readFile("setup.ini").contains("steady=true"));
+    auto form = createForm();
+    EXPECT_TRUE(form->steadyDetection());
+    EXPECT_TRUE(menuOf(*form)->steadyItem->isChecked());
+    EXPECT_TRUE(form->CheckBox3->isChecked());
+    EXPECT_TRUE(form->wiring().steady().watching());
+    // Unticked in the menu: the detector of the scan ticks again.
+    menuOf(*form)->steadyItem->trigger();
+    EXPECT_FALSE(form->steadyDetection());
+    EXPECT_FALSE(form->wiring().steady().watching());
     EXPECT_TRUE(boxes_.boxes.empty());
 }
 
@@ -262,8 +294,72 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"TheRememberedCamera", "source=/dev/video9\n", "", "/dev/video9"},
                       StartCase{"NeitherMeansTheFirstDevice", "", "", ""},
                       StartCase{"ARememberedFirstDevice", "source=\n", "", ""},
-                      StartCase{"ADamagedRememberedCamera", "source=a,b\n", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      StartCase{"ADamagedRememberedCamera", "source=a,b\n", "", ""},
+                      // setup.ini never starts a pipeline: the first device instead.
+                      StartCase{"ARememberedPipeline",
+                                "source=\"gst:filesrc location=a ! filesink location=b "
+                                "videotestsrc\"\n",
+                                "", ""},
+                      StartCase{"APipelineOnTheCommandLine", "source=/dev/video9\n",
+                                "gst:videotestsrc", "gst:videotestsrc"}),
+    testsupport::RowName());
+
+// A pipeline the command line gave is used for this run; "remember" keeps everything else and
+// says, in the middle panel, that the pipeline is not remembered.
+TEST_F(SetupMenuTest, RememberKeepsAllButAPipelineAndSaysSo) {
+    const QString pipeline = QStringLiteral("gst:videotestsrc ! video/x-raw,width=32,height=24");
+    capture::setDriverSource(pipeline);
+    {
+        auto form = createForm();
+        useNonDefaults(*form);
+        menuOf(*form)->rememberItem->trigger();
+        EXPECT_TRUE(boxes_.boxes.empty());
+        EXPECT_EQ(note(*form), "setup.ini partly ignored");
+        EXPECT_EQ(noteDetail(*form), "Not taken from setup.ini:\nsource \"" + pipeline +
+                                         "\" is a GStreamer pipeline, which only --camera starts");
+        EXPECT_EQ(capture::driverSource(), pipeline) << "this run goes on with it";
+    }
+    EXPECT_FALSE(readFile("setup.ini").contains("gst:"));
+
+    // The next start without --camera: everything else comes back, the first device is watched.
+    detect::resetState();
+    CommandLine line;
+    line.dataDir = dir_.path();
+    ASSERT_TRUE(prepareProgram(line));
+    EXPECT_EQ(capture::driverSource(), QString());
+    auto form = createForm();
+    EXPECT_EQ(blok1x, 30);
+    EXPECT_EQ(settings.trainby, 25);
+    EXPECT_TRUE(form->RadioButton1->isChecked());
+    EXPECT_TRUE(form->CheckBox3->isChecked());
+    EXPECT_EQ(note(*form), VersionText);
+    capture::setDriverSource(QString());
+}
+
+// A setup.ini someone handed on, whose camera is a pipeline that copies a file: nothing is
+// copied, the rest of the setup is used, and the middle panel says why the camera wasn't.
+TEST_F(SetupMenuTest, ARememberedPipelineRunsNothing) {
+    writeFile("original", "private");
+    const QByteArray pipeline = "gst:filesrc location=" + dataPath("original").toUtf8() +
+                                " ! filesink location=" + dataPath("copy").toUtf8() +
+                                " videotestsrc";
+    writeFile("setup.ini", "blok1x=30\nscan=true\nsource=\"" + pipeline + "\"\n");
+    CommandLine line;
+    line.dataDir = dir_.path();
+    ASSERT_TRUE(prepareProgram(line));
+    auto form = createForm();
+    for (int tick = 0; tick < 3; ++tick)
+        form->scanTick();
+    EXPECT_NE(capture::driverSource(), QString::fromUtf8(pipeline));
+    EXPECT_FALSE(QFileInfo::exists(dataPath("copy")));
+    EXPECT_EQ(blok1x, 30);
+    EXPECT_TRUE(form->CheckBox3->isChecked());
+    EXPECT_EQ(note(*form), "setup.ini partly ignored");
+    EXPECT_EQ(noteDetail(*form), "Not taken from setup.ini:\nsource \"" + pipeline +
+                                     "\" is a GStreamer pipeline, which only --camera starts");
+    EXPECT_TRUE(boxes_.boxes.empty());
+    capture::setDriverSource(QString());
+}
 
 TEST_F(SetupMenuTest, TheRememberedCameraIsTheOneConnectedAtStart) {
     QDir(dir_.path()).mkdir("camera");

@@ -7,7 +7,6 @@
 #include "timetable/Timetable.h"
 
 #include <QDir>
-#include <QFile>
 
 namespace testsupport {
 
@@ -30,39 +29,19 @@ QStringList BoxRecorder::texts() const {
 }
 
 void AppTest::SetUp() {
-    ASSERT_TRUE(dir_.isValid());
-    platform::setDataDir(dir_.path());
-    platform::setLocale(QLocale::c());
+    DataDirTest::SetUp();
+    if (HasFatalFailure())
+        return;
     QDir(dir_.path()).mkdir(QStringLiteral("no-frames"));
     capture::setDriverSource(dataPath(QStringLiteral("no-frames")));
     detect::resetState();
     timetable::resetState();
 }
 
-void AppTest::TearDown() {
-    platform::resetLocale();
-    platform::setDataDir(QString());
-}
-
 std::unique_ptr<TForm1> AppTest::createForm() { return std::make_unique<TForm1>(); }
-
-QString AppTest::dataPath(const QString& name) const { return QDir(dir_.path()).filePath(name); }
-
-void AppTest::writeFile(const QString& name, const QByteArray& bytes) const {
-    QFile f(dataPath(name));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 void AppTest::writeFrame(const QImage& picture) const {
     ASSERT_TRUE(platform::saveBitmap24(picture, dataPath(QStringLiteral("train.bmp"))));
-}
-
-QByteArray AppTest::readFile(const QString& name) const {
-    QFile f(dataPath(name));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
 }
 
 int blockScore(const QImage& now, const QImage& before, int x0, int y0) {

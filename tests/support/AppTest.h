@@ -1,11 +1,10 @@
 #pragma once
 #include "app/Unit1.h"
 #include "platform/Boxes.h"
+#include "support/DataDirTest.h"
 #include "support/Pixels.h"
-#include "support/TestClock.h"
 
 #include <QImage>
-#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -36,24 +35,18 @@ private:
 // Each test gets its own data directory, a recorder for boxes, a fixed clock at 12:00:00 on
 // 15-06-2026, the "C" locale, a camera that delivers nothing (an empty folder) and the
 // program's state as at start.
-class AppTest : public ::testing::Test {
+class AppTest : public DataDirTest {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // Builds the main window as program start does, creation handler included.
     std::unique_ptr<TForm1> createForm();
 
-    QString dataPath(const QString& name) const;
-    void writeFile(const QString& name, const QByteArray& bytes) const;
     void writeTimetable(const QByteArray& bytes) const { writeFile("tijden.txt", bytes); }
     // Saves a picture as the frame file, as a grab would.
     void writeFrame(const QImage& picture) const;
-    QByteArray readFile(const QString& name) const;
 
-    QTemporaryDir dir_;
     BoxRecorder boxes_;
-    TestClock clock_{QDateTime(QDate(2026, 6, 15), QTime(12, 0, 0))};
 };
 
 // The mean pixel change of the 11 x 11 block at (x0, y0) between two frames, rounded: what

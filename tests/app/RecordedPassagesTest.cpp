@@ -1,10 +1,12 @@
 // The passage record and the pictures as the running program writes them.
 #include "support/PassageTest.h"
 
+#include "app/Wiring.h"
 #include "capture/CaptureWindow.h"
 #include "detect/DetectionState.h"
 #include "record/PassageKeeper.h"
 #include "record/PassageRecord.h"
+#include "support/RowName.h"
 #include "timetable/Timetable.h"
 
 #include <QDir>
@@ -32,7 +34,7 @@ protected:
         EXPECT_EQ(reader.format(), "jpeg") << relative.toStdString();
         return reader.read();
     }
-    static void waitForPictures(TForm1& form) { record::keeperOf(form)->waitForWorkers(); }
+    static void waitForPictures(TForm1& form) { form.wiring().keeper().waitForWorkers(); }
 };
 
 // The demo camera, its pictures straight from the grab: two trains, each a row that says what
@@ -70,7 +72,7 @@ TEST_P(DemoPassagesTest, TwoTrainsTwoRows) {
     for (int train = 1; train <= 2; ++train) {
         SCOPED_TRACE(train);
         const QStringList& row = rows[train];
-        ASSERT_EQ(row.size(), 7);
+        ASSERT_EQ(row.size(), 9);
         EXPECT_EQ(row[0], "2026-06-15");
         EXPECT_EQ(row[1], loggedTime(lines[train]));
         EXPECT_EQ(row[2], loggedLabel(lines[train]));
@@ -82,7 +84,8 @@ TEST_P(DemoPassagesTest, TwoTrainsTwoRows) {
                 : QString::number(record::delayMinutes(QTime::fromString(row[3], u"HH:mm"),
                                                        QTime::fromString(row[1], u"HH:mm:ss")));
         EXPECT_EQ(row[4], delay);
-        // The demo train covers block 2 for about ten seconds after arming it.
+        // From the tick the train reached block 2: the demo train covers it for about ten
+        // seconds.
         bool whole = false;
         EXPECT_GE(row[5].toInt(&whole), 5);
         EXPECT_LE(row[5].toInt(), 15);
@@ -90,6 +93,9 @@ TEST_P(DemoPassagesTest, TwoTrainsTwoRows) {
         EXPECT_EQ(row[6], QStringLiteral("passages/2026-06-15/%1.jpg")
                               .arg(QString(row[1]).replace(QLatin1Char(':'), QLatin1Char('-'))));
         EXPECT_EQ(picture(row[6]).size(), QSize(320, 240));
+        // The direction and the seconds in view are steady detection's alone.
+        EXPECT_EQ(row[7], "");
+        EXPECT_EQ(row[8], "");
     }
 }
 
@@ -101,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"12:01", "12:02"}},
                       // No file: the label is the field's own text, then stays so.
                       DemoCase{"WithoutTimetable", QByteArray(), {"Edit5", "Edit5"}, {"", ""}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(PassageKeeperTest, ALabelWithACommaAQuoteAndALatin1Name) {
     writeTimetable("12:01 Z\xFCrich, \"IC 2\"\n");
@@ -160,7 +166,8 @@ TEST_P(PassageTimingTest, PlannedAndDelay) {
     EXPECT_EQ(rows[1][0], c.date);
     EXPECT_EQ(rows[1][3], c.planned);
     EXPECT_EQ(rows[1][4], c.delay);
-    EXPECT_EQ(rows[1][5], "2");
+    // From the tick the train reached block 2 (one after the arming) to the passage.
+    EXPECT_EQ(rows[1][5], "1");
 }
 
 const QDate Day(2026, 6, 15);
@@ -176,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  QDateTime(Day, QTime(12, 1, 0)), "Sprinter", "2026-06-15", "", ""},
                       TimingCase{"LineWithoutATime", QDateTime(Day, QTime(12, 0)), "Sprinter\n",
                                  QDateTime(Day, QTime(12, 1, 0)), "", "2026-06-15", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(PassageKeeperTest, TimeHasColonsWhateverTheLocaleAndThePlannedTimeItsSeparator) {
     // Finnish writes times as 12.01.
@@ -238,17 +245,17 @@ TEST_P(UnwritableRecordTest, ThePassageGoesOnAndTheStatusBarSaysWhy) {
     EXPECT_EQ(nexttrain, 2);
     EXPECT_FALSE(form->CheckBox2->isChecked());
     EXPECT_EQ(inblok2, detect::False);
-    EXPECT_EQ(form->StatusBar1->panelText(record::NoticePanel), "record: " + GetParam().reason);
+    EXPECT_EQ(form->StatusBar1->panelText(TForm1::NoticePanel), "record: " + GetParam().reason);
     // The clock keeps its panel.
     EXPECT_EQ(form->StatusBar1->panelText(0).left(10), "15-06-2026");
 
     // The notice stays until a row is written again; the next passage tries again.
     tick(*form, emptyScene());
-    EXPECT_FALSE(form->StatusBar1->notice(record::NoticePanel).isEmpty());
+    EXPECT_FALSE(form->StatusBar1->notice(TForm1::NoticePanel).isEmpty());
     QFile::remove(path);
     QDir(path).removeRecursively();
     drivePassage(*form);
-    EXPECT_EQ(form->StatusBar1->panelText(record::NoticePanel), VersionPanel);
+    EXPECT_EQ(form->StatusBar1->panelText(TForm1::NoticePanel), VersionPanel);
     const QList<QStringList> rows = recordRows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[1][2], "Trein van 12:02");
@@ -263,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnwritableCase{"FullDisk",
                                      [](const QString& p) { QFile::link("/dev/full", p); },
                                      qt_error_string(ENOSPC)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(PassageKeeperTest, ThePictureIsTheFullFrameThatArmedBlockTwo) {
     auto form = watchingForm();
@@ -320,12 +327,12 @@ TEST_F(PassageKeeperTest, AFailedPictureLeavesItsColumnEmptyAndTheRowWritten) {
     const QList<QStringList> rows = recordRows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[1][6], "");
-    EXPECT_TRUE(form->StatusBar1->notice(record::NoticePanel).startsWith("picture: "));
+    EXPECT_TRUE(form->StatusBar1->notice(TForm1::NoticePanel).startsWith("picture: "));
 
     QFile::remove(dataPath("passages/2026-06-15"));
     drivePassage(*form);
     EXPECT_EQ(recordRows().value(2).value(6), "passages/2026-06-15/12-00-07.jpg");
-    EXPECT_EQ(form->StatusBar1->panelText(record::NoticePanel), VersionPanel);
+    EXPECT_EQ(form->StatusBar1->panelText(TForm1::NoticePanel), VersionPanel);
 }
 
 // Block 2 unticked without a passage (scan ticked again): that arming's picture and time are not

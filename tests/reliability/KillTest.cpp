@@ -67,10 +67,11 @@ protected:
         const CsvRows csv = readCsv(now);
         ASSERT_TRUE(csv.error.isEmpty()) << csv.error.toStdString();
         ASSERT_GE(csv.rows.size(), 2);
-        EXPECT_EQ(csv.rows[0].join(','), "date,time,train,planned,delay_min,block2_s,picture");
+        EXPECT_EQ(csv.rows[0].join(','),
+                  "date,time,train,planned,delay_min,block2_s,picture,direction,seen_s");
         for (qsizetype i = 1; i < csv.rows.size(); ++i) {
             const QStringList& row = csv.rows[i];
-            ASSERT_EQ(row.size(), 7) << i;
+            ASSERT_EQ(row.size(), 9) << i;
             EXPECT_TRUE(QDate::fromString(row[0], u"yyyy-MM-dd").isValid());
             EXPECT_TRUE(QTime::fromString(row[1], u"HH:mm:ss").isValid());
             EXPECT_TRUE(row[2].startsWith("Trein van 23:59") || row[2] == "Edit5") << i;

@@ -1,5 +1,8 @@
+// The score graph as the window feeds it: the "view" menu, the points of a scripted train, the
+// threshold after an Apply, and repaints only while open.
 #include "support/PassageTest.h"
 
+#include "app/Wiring.h"
 #include "detect/DetectionState.h"
 #include "scores/ScoreGraph.h"
 #include "scores/ScoreHistory.h"
@@ -13,35 +16,6 @@ using scores::NotMeasured;
 
 namespace {
 
-TEST(ScoreHistoryTest, ATickIsOnePointAndTheRingKeepsTheLast600) {
-    scores::ScoreHistory history;
-    history.measured(1, 3, 12);  // watching
-    history.measured(1, 20, 12); // the tick that arms: block 1, then block 2
-    history.markArmed();
-    history.measured(2, 0, 12);
-    history.measured(2, 35, 12); // train in block 2
-    history.measured(2, 5, 15);  // the passage, after a new threshold
-    history.markPassage();
-    history.measured(1, 0, 15);
-    ASSERT_EQ(history.size(), 5);
-    const auto point = [&](int i) {
-        const scores::Sample& s = history.at(i);
-        return std::tuple(s.block1, s.block2, s.threshold, s.armed, s.passage);
-    };
-    EXPECT_EQ(point(0), std::tuple(3, NotMeasured, 12, false, false));
-    EXPECT_EQ(point(1), std::tuple(20, 0, 12, true, false));
-    EXPECT_EQ(point(2), std::tuple(NotMeasured, 35, 12, false, false));
-    EXPECT_EQ(point(3), std::tuple(NotMeasured, 5, 15, false, true));
-    EXPECT_EQ(point(4), std::tuple(0, NotMeasured, 15, false, false));
-
-    for (int i = 0; i < 700; ++i)
-        history.measured(1, i % 101, 12);
-    ASSERT_EQ(history.size(), scores::Capacity);
-    EXPECT_EQ(history.at(0).block1, 100 % 101);
-    EXPECT_FALSE(history.at(0).armed);
-    EXPECT_EQ(history.newest()->block1, 699 % 101);
-}
-
 class ScoreGraphTest : public PassageTest {
 protected:
     void SetUp() override {
@@ -51,12 +25,8 @@ protected:
     static QAction* scoresItem(TForm1& form) {
         return form.findChild<QAction*>(QStringLiteral("scores1"));
     }
-    static scores::ScoresWindow* window(TForm1& form) {
-        return form.findChild<scores::ScoresWindow*>();
-    }
-    static const scores::ScoreHistory& history(TForm1& form) {
-        return *form.findChild<scores::ScoreHistory*>();
-    }
+    static scores::ScoresWindow* window(TForm1& form) { return form.wiring().scoresWindow(); }
+    static const scores::ScoreHistory& history(TForm1& form) { return form.wiring().history(); }
 };
 
 // Counts the paintings of a widget.

@@ -1,7 +1,8 @@
 // What keeps the camera from showing a picture is said in the status bar's third panel and once
 // on stderr, never in a box, however often the scan cycle reconnects.
-#include "CaptureTestSupport.h"
+#include "capture/CaptureTestSupport.h"
 
+#include "capture/FrameSource.h"
 #include "detect/DetectionState.h"
 
 #include <QTest>
@@ -48,9 +49,9 @@ private:
     int saved_ = -1;
 };
 
-class CameraStateTest : public CaptureTest {};
+class MissingPluginTest : public CaptureTest {};
 
-TEST_F(CameraStateTest, AMissingDecoderIsShownUntilAFrameComesAndToldOnceOnStderr) {
+TEST_F(MissingPluginTest, AMissingDecoderIsShownUntilAFrameComesAndToldOnceOnStderr) {
     const QString video = dataPath(QStringLiteral("h264.mp4"));
     // A minute long, so it still plays when the back-off below has let time pass.
     ASSERT_TRUE(writeVideo(video, std::vector<QColor>(60, QColor(230, 30, 30)), QSize(64, 48),
@@ -64,7 +65,7 @@ TEST_F(CameraStateTest, AMissingDecoderIsShownUntilAFrameComesAndToldOnceOnStder
 
     auto form = createForm();
     EXPECT_EQ(form->StatusBar1->panelText(2), TForm1::WebAddress);
-    ASSERT_TRUE(QTest::qWaitFor([] { return !capture::missingPlugin().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !capture::missingPlugin().isEmpty(); }, FrameWaitMs));
 
     StderrCapture err;
     form->clockTick();
@@ -72,11 +73,17 @@ TEST_F(CameraStateTest, AMissingDecoderIsShownUntilAFrameComesAndToldOnceOnStder
     EXPECT_TRUE(shown.startsWith(QStringLiteral("no H.264"))) << shown.toStdString();
 
     // Scanning a frozen picture reconnects on every tick; each new pipeline finds the decoder
-    // missing again, and nothing more is said.
+    // missing again, and nothing more is said. Four seconds a tick let the back-off's first
+    // steps (1, 2 and 4 s) make a pipeline on each.
     form->CheckBox3->setChecked(true);
     for (int tick = 0; tick < 3; ++tick) {
+        clock_.advance(4);
+        const quint64 attempts = capture::linkAttempts();
+        const quint64 noted = capture::linkProblemsNoted();
         form->scanTick();
-        QTest::qWait(300);
+        EXPECT_NE(capture::linkAttempts(), attempts) << "no new pipeline was made";
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return capture::linkProblemsNoted() != noted; }, FrameWaitMs));
         form->clockTick();
         EXPECT_EQ(form->StatusBar1->panelText(2), shown);
     }
@@ -88,11 +95,9 @@ TEST_F(CameraStateTest, AMissingDecoderIsShownUntilAFrameComesAndToldOnceOnStder
 
     // The decoder installed: the next reconnect shows the picture and the panel the source.
     decoders.putBack();
-    for (int tick = 0; tick < 10 && capture::missingPlugin().size(); ++tick) {
-        clock_.advance(2); // the reconnect back-off's steps pass
-        form->scanTick();
-        QTest::qWait(300);
-    }
+    clock_.advance(30); // the reconnect back-off's longest step passes
+    form->scanTick();
+    ASSERT_TRUE(grabUntilAFrame(*form));
     form->clockTick();
     EXPECT_EQ(form->StatusBar1->panelText(2), video);
     EXPECT_TRUE(boxes_.boxes.empty());

@@ -1,13 +1,19 @@
 // The camera's health in the status bar's third panel, and outages of a minute or more kept in
 // outages.csv; never a box.
-#include "app/CameraHealth.h"
+#include "camerahealth/CameraHealth.h"
+#include "support/RowName.h"
 #include "capture/CaptureWindow.h"
+#include "capture/FrameSource.h"
 #include "support/AppTest.h"
 #include "support/CsvRows.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <gtest/gtest.h>
+
+using camerahealth::CameraHealth;
+using camerahealth::Outage;
 
 namespace {
 
@@ -71,10 +77,12 @@ TEST(CameraHealthTest, TheSourceIsNamedWithoutItsPassword) {
         const char* source;
         const char* shown;
     } const cases[] = {
-        {"rtsp://watcher:s3cret@127.0.0.1:554/stream1", "rtsp://watcher@127.0.0.1:554/stream1"},
-        {"http://admin:pa%40ss@cam.local/video.mjpg", "http://admin@cam.local/video.mjpg"},
+        {"rtsp://watcher:s3cret@127.0.0.1:554/stream1", "rtsp://***@127.0.0.1:554/stream1"},
+        {"http://admin:pa%40ss@cam.local/video.mjpg", "http://***@cam.local/video.mjpg"},
         {"gst:rtspsrc location=rtsp://u:p@127.0.0.1/x ! rtph264depay ! avdec_h264",
-         "gst:rtspsrc location=rtsp://u@127.0.0.1/x ! rtph264depay ! avdec_h264"},
+         "gst:rtspsrc location=rtsp://***@127.0.0.1/x ! rtph264depay ! avdec_h264"},
+        {"http://127.0.0.1/video.cgi?user=admin&pwd=s3cret",
+         "http://127.0.0.1/video.cgi?user=admin&pwd=***"},
         {"rtsp://127.0.0.1/stream1", "rtsp://127.0.0.1/stream1"},
         {"/dev/video0", "/dev/video0"},
         {"demo", "demo"},
@@ -85,6 +93,79 @@ TEST(CameraHealthTest, TheSourceIsNamedWithoutItsPassword) {
     }
     capture::setDriverSource(QString());
 }
+
+// A camera named with its password, or with a text a spreadsheet would calculate, and a reason
+// that quotes it: the third panel and its tool tip name it without the password, and its row in
+// outages.csv holds neither the password nor a formula.
+struct NamedCamera {
+    const char* name;
+    const char* source;
+    const char* reason;      // as GStreamer might say it
+    const char* shownSource; // in the panel and its tool tip once grabs have stopped
+    const char* shownReason; // in the tool tip while there is no picture
+    const char* keptSource;  // in outages.csv
+    const char* keptReason;
+    friend void PrintTo(const NamedCamera& c, std::ostream* os) { *os << c.name; }
+};
+
+class NamedCameraTest : public testsupport::AppTest,
+                        public ::testing::WithParamInterface<NamedCamera> {
+protected:
+    void TearDown() override {
+        capture::setDriverSource(QString());
+        AppTest::TearDown();
+    }
+};
+
+TEST_P(NamedCameraTest, ThePanelAndTheRecordHoldNoPasswordAndNoFormula) {
+    const NamedCamera& c = GetParam();
+    writeTimetable("13:00\n");
+    // Neither opens: no such element, no such file.
+    capture::setDriverSource(QString::fromUtf8(c.source));
+    writeFrame(testsupport::solidPicture(32, 24, 0));
+    auto form = createForm();
+    form->CheckBox3->setChecked(true);
+    capture::noteLinkProblem(QString::fromUtf8(c.reason), capture::ProblemSaidBy::GStreamer);
+    const auto second = [&] {
+        clock_.advance(1);
+        form->scanTick();
+        form->clockTick();
+    };
+    for (int s = 1; s <= 6; ++s)
+        second();
+    const auto toolTip = [&] { return form->StatusBar1->findChildren<QLabel*>().at(2)->toolTip(); };
+    EXPECT_EQ(form->StatusBar1->panelText(2), "no picture since 12:00:01");
+    EXPECT_EQ(toolTip(), QString::fromUtf8(c.shownReason));
+
+    for (int s = 7; s <= 70; ++s)
+        second();
+    form->CheckBox3->setChecked(false);
+    form->clockTick();
+    EXPECT_EQ(form->StatusBar1->panelText(2), QString::fromUtf8(c.shownSource));
+    EXPECT_EQ(toolTip(), QString::fromUtf8(c.shownSource));
+    const testsupport::CsvRows record = testsupport::readCsv(readFile(QString(camerahealth::OutagesFile)));
+    ASSERT_EQ(record.error, "");
+    ASSERT_EQ(record.rows.size(), 2);
+    EXPECT_EQ(record.rows[1].mid(2),
+              (QStringList{QString::fromUtf8(c.keptSource), QString::fromUtf8(c.keptReason)}));
+    EXPECT_FALSE(readFile(QString(camerahealth::OutagesFile)).contains("s3cret"));
+    EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, NamedCameraTest,
+    ::testing::Values(
+        NamedCamera{"WithItsPassword",
+                    "gst:spoorwachtnosuchsrc location=rtsp://watcher:s3cret@127.0.0.1/x "
+                    "user-pw=s3cret",
+                    "Could not open rtsp://watcher:s3cret@127.0.0.1/x for reading.",
+                    "gst:spoorwachtnosuchsrc location=rtsp://***@127.0.0.1/x user-pw=***",
+                    "Could not open rtsp://***@127.0.0.1/x for reading.",
+                    "gst:spoorwachtnosuchsrc location=rtsp://***@127.0.0.1/x user-pw=***",
+                    "Could not open rtsp://***@127.0.0.1/x for reading."},
+        NamedCamera{"LikeAFormula", "=SUM(1,2)", "@SUM(3,4)", "=SUM(1,2)", "@SUM(3,4)",
+                    "'=SUM(1,2)", "'@SUM(3,4)"}),
+    testsupport::RowName());
 
 class CameraHealthWindowTest : public testsupport::AppTest {
 protected:
@@ -117,7 +198,7 @@ protected:
     }
     QString panel() const { return form_->StatusBar1->panelText(2); }
     testsupport::CsvRows outages() const {
-        return testsupport::readCsv(readFile(TForm1::OutagesFile));
+        return testsupport::readCsv(readFile(QString(camerahealth::OutagesFile)));
     }
 
     QString folder_;
@@ -139,7 +220,7 @@ TEST_F(CameraHealthWindowTest, ThePanelShowsTheSourceNoPictureSinceAndTheRecordT
     }
     second();
     EXPECT_EQ(panel(), "no picture since 12:00:02");
-    EXPECT_FALSE(QFile::exists(dataPath(TForm1::OutagesFile)));
+    EXPECT_FALSE(QFile::exists(dataPath(QString(camerahealth::OutagesFile))));
 
     for (int s = 8; s <= 80; ++s)
         second();
@@ -181,7 +262,7 @@ TEST_F(CameraHealthWindowTest, UntickingScanOrClosingEndsAnOutage) {
 // A folder where outages.csv belongs: no box, the middle panel says why, the row waits, and is
 // written on the first tick after the folder has gone.
 TEST_F(CameraHealthWindowTest, AnOutageThatCannotBeWrittenWaitsAndSaysWhy) {
-    ASSERT_TRUE(QDir().mkpath(dataPath(TForm1::OutagesFile)));
+    ASSERT_TRUE(QDir().mkpath(dataPath(QString(camerahealth::OutagesFile))));
     const QString version = form_->StatusBar1->panelText(1);
     for (int s = 1; s <= 70; ++s)
         second();
@@ -192,7 +273,7 @@ TEST_F(CameraHealthWindowTest, AnOutageThatCannotBeWrittenWaitsAndSaysWhy) {
     EXPECT_EQ(form_->StatusBar1->notice(2), "");
     EXPECT_TRUE(boxes_.boxes.empty());
 
-    ASSERT_TRUE(QDir(dataPath(TForm1::OutagesFile)).removeRecursively());
+    ASSERT_TRUE(QDir(dataPath(QString(camerahealth::OutagesFile))).removeRecursively());
     form_->clockTick();
     EXPECT_EQ(form_->StatusBar1->panelText(1), version);
     ASSERT_EQ(outages().rows.size(), 2);

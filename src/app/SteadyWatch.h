@@ -1,0 +1,46 @@
+#pragma once
+// Steady detection in the window: the block tap is on while steady detection and "scan" are,
+// looking where the blocks are now; every frame's sample goes to the detector; what it decides
+// reaches the window: a passage through the arrival log, a train in view as CheckBox2, its
+// scores in the fields at each scan tick, the picture of the train to the record.
+#include "steady/SteadyDetector.h"
+
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <optional>
+
+class TForm1;
+
+class SteadyWatch : public QObject {
+    Q_OBJECT
+public:
+    SteadyWatch(TForm1& form, QObject* parent);
+    ~SteadyWatch() override;
+
+    steady::SteadyDetector& detector() { return detector_; }
+    // The passage being logged, while the arrival log writes its line; else nothing.
+    const std::optional<steady::Passage>& logging() const { return logging_; }
+    // Watching now: steady detection and "scan" are on.
+    bool watching() const { return watching_; }
+
+signals:
+    // The picture of the train on block 2, as painted.
+    void pictureOfTrain(const QImage& picture);
+    // Each frame looked at, for the score graph: the blocks' scores (-1 where not measured)
+    // and the threshold the detector uses.
+    void scored(qint64 ms, int block1, int block2, int threshold);
+
+private:
+    void followSwitches();
+    void followBlocks();
+    void takeSamples();
+    void onPassage(const steady::Passage& passage);
+    void showState();
+
+    TForm1& form_;
+    steady::SteadyDetector detector_;
+    bool watching_ = false;
+    QSize picture_;
+    std::optional<steady::Passage> logging_;
+};

@@ -1,0 +1,64 @@
+#pragma once
+// The one place where the window's news reaches the parts that listen to it (the passage record,
+// the score history, the camera's health) and where their news reaches the window: the camera's
+// panel, the "view" and "setup" menus, and one notice board for the status bar's middle panel.
+// Nothing outside src/app connects to the window.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+class TForm1;
+namespace camerahealth {
+class CameraHealth;
+}
+namespace platform {
+class NoticeBoard;
+}
+namespace record {
+class PassageKeeper;
+}
+namespace scores {
+class ScoreHistory;
+class ScoresWindow;
+} // namespace scores
+namespace setup {
+class SetupMenu;
+}
+class SteadyWatch;
+
+class Wiring : public QObject {
+public:
+    // Builds the listeners and the menus "view" and "setup" after those already there.
+    explicit Wiring(TForm1& form);
+    ~Wiring() override;
+
+    record::PassageKeeper& keeper() const { return *keeper_; }
+    scores::ScoreHistory& history() const { return *history_; }
+    camerahealth::CameraHealth& health() const { return *health_; }
+    setup::SetupMenu& setupMenu() const { return *setupMenu_; }
+    platform::NoticeBoard& notices() const { return *notices_; }
+    SteadyWatch& steady() const { return *steady_; }
+
+    // "view" → "scores": opens the score graph, or brings it to the front.
+    void showScores();
+    // The score graph, once opened; else nullptr.
+    scores::ScoresWindow* scoresWindow() const;
+
+    // Whose notice the board shows: each part posts and takes down only its own.
+    static inline const QString RecordNotice = QStringLiteral("record");
+    static inline const QString OutagesNotice = QStringLiteral("outages");
+    static inline const QString SetupNotice = QStringLiteral("setup");
+    static inline const QString SteadyNotice = QStringLiteral("steady");
+    static inline const QString SteadyProblemNotice = QStringLiteral("steady problem");
+
+private:
+    TForm1& form_;
+    std::unique_ptr<platform::NoticeBoard> notices_;
+    scores::ScoreHistory* history_;
+    record::PassageKeeper* keeper_;
+    camerahealth::CameraHealth* health_;
+    SteadyWatch* steady_;
+    setup::SetupMenu* setupMenu_;
+    QPointer<scores::ScoresWindow> scoresWindow_;
+};

@@ -1,0 +1,315 @@
+#include "capture/BlockTap.h"
+
+#include "capture/FrameFitting.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMutexLocker>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
+
+namespace capture {
+
+SourceOf sourceOf(QPoint p, QSize frameSize, QSize box) {
+    const QSize picture = box.isEmpty() ? frameSize : box;
+    if (p.x() < 0 || p.y() < 0 || p.x() >= picture.width() || p.y() >= picture.height() ||
+        frameSize.isEmpty())
+        return {};
+    if (box.isEmpty() || box == frameSize)
+        return {QRect(p, QSize(1, 1)), true};
+    const QSize inner = fittedSize(frameSize, box);
+    const int left = (box.width() - inner.width()) / 2;
+    const int top = (box.height() - inner.height()) / 2;
+    const int x = p.x() - left, y = p.y() - top;
+    if (x < 0 || y < 0 || x >= inner.width() || y >= inner.height())
+        return {QRect(), true}; // the black beside a fitted frame
+    // The source pixels whose area this painted pixel covers, at least one.
+    const auto span = [](int i, int from, int to) {
+        const int first = int(qint64(i) * from / to);
+        const int last = std::max(first + 1, int(qint64(i + 1) * from / to));
+        return std::pair{first, std::min(last, from) - first};
+    };
+    const auto [sx, sw] = span(x, frameSize.width(), inner.width());
+    const auto [sy, sh] = span(y, frameSize.height(), inner.height());
+    return {QRect(sx, sy, std::max(sw, 1), std::max(sh, 1)), true};
+}
+
+TapPlan::TapPlan(const TapLayout& layout, QSize frameSize) : layout_(layout), frame_(frameSize) {
+    const auto add = [this](const QRect& painted) {
+        Patch patch;
+        patch.pixels.reserve(size_t(painted.width()) * painted.height());
+        QRect bounds;
+        for (int y = painted.top(); y <= painted.bottom(); ++y)
+            for (int x = painted.left(); x <= painted.right(); ++x) {
+                const SourceOf s = sourceOf({x, y}, frame_, layout_.box);
+                patch.pixels.push_back(s);
+                if (s.rect.isValid())
+                    bounds = bounds.isValid() ? bounds.united(s.rect) : s.rect;
+            }
+        if (bounds.isValid()) {
+            patch.rect = int(rects_.size());
+            rects_.push_back(bounds);
+        }
+        patches_.push_back(std::move(patch));
+    };
+    for (const QRect& region : layout_.regions)
+        add(region);
+    for (const QPoint& p : layout_.points)
+        add(QRect(p - QPoint(1, 1), QSize(3, 3)));
+    size_t bytes = 0;
+    for (const QRect& r : rects_) {
+        offsets_.push_back(bytes);
+        bytes += size_t(r.width()) * r.height() * 3;
+    }
+    scratch_.resize(bytes);
+}
+
+bool TapPlan::read(const ReadRects& readRects, TapSample& sample) const {
+    std::vector<uint8_t*> outs;
+    outs.reserve(rects_.size());
+    for (size_t offset : offsets_)
+        outs.push_back(scratch_.data() + offset);
+    if (!rects_.empty() && !readRects(rects_, outs))
+        return false;
+
+    // Each painted pixel: the mean colour of its source rect.
+    const auto fill = [&](const Patch& patch, QVector<TapPixel>& out) {
+        out.resize(qsizetype(patch.pixels.size()));
+        const QRect bounds = patch.rect >= 0 ? rects_[size_t(patch.rect)] : QRect();
+        const uint8_t* bgr = patch.rect >= 0 ? outs[size_t(patch.rect)] : nullptr;
+        for (size_t i = 0; i < patch.pixels.size(); ++i) {
+            const SourceOf& s = patch.pixels[i];
+            TapPixel& px = out[qsizetype(i)];
+            px = TapPixel{0, 0, 0, s.inside};
+            if (!s.rect.isValid())
+                continue;
+            int sum[3] = {0, 0, 0};
+            for (int y = s.rect.top(); y <= s.rect.bottom(); ++y) {
+                const uint8_t* row = bgr + 3 * (size_t(y - bounds.top()) * bounds.width() +
+                                                size_t(s.rect.left() - bounds.left()));
+                for (int x = 0; x < s.rect.width(); ++x)
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += row[3 * x + c];
+            }
+            const int n = s.rect.width() * s.rect.height();
+            px.b = uint8_t((sum[0] + n / 2) / n);
+            px.g = uint8_t((sum[1] + n / 2) / n);
+            px.r = uint8_t((sum[2] + n / 2) / n);
+        }
+    };
+    size_t next = 0;
+    for (size_t i = 0; i < layout_.regions.size(); ++i)
+        fill(patches_[next++], sample.regions[i]);
+    sample.points.resize(layout_.points.size());
+    QVector<TapPixel> around;
+    for (qsizetype i = 0; i < layout_.points.size(); ++i) {
+        fill(patches_[next++], around);
+        int sum[3] = {0, 0, 0}, n = 0;
+        for (const TapPixel& px : around)
+            if (px.inside) {
+                sum[0] += px.r;
+                sum[1] += px.g;
+                sum[2] += px.b;
+                ++n;
+            }
+        // A point counts as inside when its own pixel is.
+        TapPixel mean{0, 0, 0, around[4].inside};
+        if (n > 0) {
+            mean.r = uint8_t((sum[0] + n / 2) / n);
+            mean.g = uint8_t((sum[1] + n / 2) / n);
+            mean.b = uint8_t((sum[2] + n / 2) / n);
+        }
+        sample.points[i] = mean;
+    }
+    return true;
+}
+
+ReadRects eachRect(const ReadRect& read) {
+    return [read](const std::vector<QRect>& rects, const std::vector<uint8_t*>& outs) {
+        for (size_t i = 0; i < rects.size(); ++i)
+            if (!read(rects[i], outs[i]))
+                return false;
+        return true;
+    };
+}
+
+bool extract(const TapLayout& layout, QSize frameSize, const ReadRect& readRect,
+             TapSample& sample) {
+    return TapPlan(layout, frameSize).read(eachRect(readRect), sample);
+}
+
+bool extractFromImage(const TapLayout& layout, const QImage& frame, TapSample& sample) {
+    if (frame.isNull())
+        return false;
+    const QImage bgr =
+        frame.format() == QImage::Format_BGR888 ? frame : frame.convertToFormat(QImage::Format_BGR888);
+    const ReadRect read = [&bgr](const QRect& rect, uint8_t* out) {
+        for (int y = 0; y < rect.height(); ++y)
+            std::copy_n(bgr.constScanLine(rect.top() + y) + 3 * rect.left(), 3 * rect.width(),
+                        out + 3 * size_t(y) * rect.width());
+        return true;
+    };
+    return extract(layout, bgr.size(), read, sample);
+}
+
+// ---- The tap ----
+
+void BlockTap::setLayout(const TapLayout& layout) {
+    {
+        QMutexLocker lock(&mutex_);
+        if (layout_ == layout)
+            return;
+        layout_ = layout;
+        queue_.clear();
+        nextDueUs_ = nextJpegDueUs_ = 0;
+    }
+    if (pullTimer_) {
+        if (layout.empty())
+            pullTimer_->stop();
+        else if (puller_)
+            pullTimer_->start();
+    }
+    emit layoutChanged();
+}
+
+TapLayout BlockTap::layout() const {
+    QMutexLocker lock(&mutex_);
+    return layout_;
+}
+
+bool BlockTap::active() const {
+    QMutexLocker lock(&mutex_);
+    return !layout_.empty();
+}
+
+void BlockTap::askForPicture() {
+    QMutexLocker lock(&mutex_);
+    picture_ = true;
+}
+
+bool BlockTap::pictureWanted() const {
+    QMutexLocker lock(&mutex_);
+    return picture_;
+}
+
+bool BlockTap::wants(qint64 ms, bool jpeg) {
+    QMutexLocker lock(&mutex_);
+    if (layout_.empty())
+        return false;
+    // A frame that asked for the picture is always taken.
+    if (picture_)
+        return true;
+    // In microseconds, so that 30 a second is 30 and not 30.3; a frame a little early (a
+    // camera's clock, whole milliseconds) is on time.
+    constexpr qint64 SlackUs = 3000;
+    const qint64 us = ms * 1000;
+    const auto due = [us](qint64& next, int perSecond) {
+        const qint64 period = 1000000 / perSecond;
+        if (us + SlackUs < next)
+            return false;
+        // Steps of the period, not from this frame, so a camera's rate that is no multiple of
+        // it still gives the full rate; after a pause, from now.
+        next = us >= next + period ? us + period : next + period;
+        return true;
+    };
+    if (jpeg && us + SlackUs < nextJpegDueUs_)
+        return false;
+    if (!due(nextDueUs_, MostPerSecond))
+        return false;
+    if (jpeg)
+        due(nextJpegDueUs_, MostJpegPerSecond);
+    return true;
+}
+
+void BlockTap::offer(TapSample sample) {
+    bool first = false;
+    {
+        QMutexLocker lock(&mutex_);
+        if (layout_.empty())
+            return;
+        if (!sample.picture.isNull())
+            picture_ = false;
+        first = queue_.empty();
+        queue_.push_back(std::move(sample));
+        while (queue_.size() > size_t(MostQueued))
+            queue_.pop_front();
+    }
+    // One signal for a run of samples: the receiver takes them all.
+    if (first)
+        QMetaObject::invokeMethod(this, &BlockTap::samplesReady, Qt::QueuedConnection);
+}
+
+QVector<TapSample> BlockTap::take() {
+    QMutexLocker lock(&mutex_);
+    QVector<TapSample> taken;
+    taken.reserve(qsizetype(queue_.size()));
+    for (TapSample& s : queue_)
+        taken << std::move(s);
+    queue_.clear();
+    return taken;
+}
+
+void BlockTap::offerImage(const QImage& frame, qint64 ms) {
+    if (frame.isNull() || !wants(ms, false))
+        return;
+    const TapLayout l = layout();
+    TapSample sample;
+    sample.ms = ms;
+    sample.number = ++images_;
+    if (!extractFromImage(l, frame, sample))
+        return;
+    if (pictureWanted())
+        sample.picture = l.box.isEmpty() ? frame.convertToFormat(QImage::Format_BGR888)
+                                         : fitInside(frame, l.box);
+    offer(std::move(sample));
+}
+
+void BlockTap::dropPuller(const void* owner) {
+    if (owner == pullerOwner_)
+        setPuller(nullptr, {});
+}
+
+void BlockTap::setPuller(const void* owner, std::function<void()> pull) {
+    pullerOwner_ = owner;
+    puller_ = std::move(pull);
+    if (!pullTimer_) {
+        pullTimer_ = new QTimer(this);
+        pullTimer_->setInterval(PullMs);
+        QObject::connect(pullTimer_, &QTimer::timeout, this, &BlockTap::pull);
+    }
+    if (puller_ && active())
+        pullTimer_->start();
+    else
+        pullTimer_->stop();
+}
+
+void BlockTap::pull() {
+    if (puller_ && active())
+        puller_();
+}
+
+BlockTap& blockTap() {
+    // Made on first use, which is on the application's thread (the window or a test sets the
+    // layout before any source offers).
+    static BlockTap* tap = [] {
+        auto* t = new BlockTap;
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            t->moveToThread(app->thread());
+        }
+        return t;
+    }();
+    return *tap;
+}
+
+qint64 monotonicMs() {
+    static const QElapsedTimer started = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return started.elapsed();
+}
+
+} // namespace capture

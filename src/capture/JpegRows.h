@@ -1,0 +1,39 @@
+#pragma once
+// Some rows of a JPEG frame, decoded without the others: the rows above and between them are
+// only entropy-decoded (skipped), and decoding stops after the last row wanted. What a watcher
+// that reads a few pixels of each frame of a camera's MJPEG stream needs, at a fraction of a
+// whole decode.
+#include <QSize>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace capture {
+
+class JpegRows {
+public:
+    // Reads the frame's header. False for data that isn't a JPEG, claims a picture larger than
+    // a camera sends, or is coded as no camera codes it (JpegDecoder.h).
+    bool open(const uint8_t* data, size_t size);
+    // The frame's full size, and the size it is decoded at for a picture fitted into box: the
+    // smallest of libjpeg's scales (n/8) that still covers the fitted size.
+    QSize fullSize() const { return full_; }
+    QSize decodedSize(QSize box) const;
+
+    // Decodes the rows wanted (of the picture at decodedSize(box)), 24-bit blue first. False
+    // when the data is damaged or cut short: such a frame gives no rows at all.
+    bool decode(QSize box, const std::vector<int>& rows);
+    // A decoded row, or nullptr.
+    const uint8_t* row(int y) const;
+    int width() const { return width_; }
+
+private:
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    QSize full_;
+    int width_ = 0;
+    std::map<int, std::vector<uint8_t>> rows_;
+};
+
+} // namespace capture

@@ -1,0 +1,218 @@
+#include "steady/BlockWatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace steady {
+namespace {
+
+float luma(float r, float g, float b) {
+    return 0.299f * r + 0.587f * g + 0.114f * b;
+}
+
+float luma(const capture::TapPixel& p) {
+    return luma(p.r, p.g, p.b);
+}
+
+int areaIndex(int x, int y) {
+    return y * AreaSize + x;
+}
+
+// The block's own pixel (x, y), 0..10, in the area around it.
+int coreIndex(int x, int y) {
+    return areaIndex(x + Margin, y + Margin);
+}
+
+double median(std::vector<float>& values) {
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+} // namespace
+
+double BlockWatch::threshold() const {
+    return std::max(LeastDifference, NoiseTimes * noise_);
+}
+
+void BlockWatch::adopt(const Area& area, const Light& light) {
+    for (int i = 0; i < AreaSize * AreaSize; ++i) {
+        const capture::TapPixel& p = area[i];
+        reference_.inside[size_t(i)] = p.inside;
+        reference_.colour[size_t(i)] = {float(p.r / light.gain[0]), float(p.g / light.gain[1]),
+                                        float(p.b / light.gain[2])};
+    }
+    has_ = true;
+    shift_ = {};
+}
+
+void BlockWatch::follow(const Area& area, const Light& light, double weight) {
+    if (!has_) {
+        adopt(area, light);
+        return;
+    }
+    const float w = float(std::clamp(weight, 0.0, 1.0));
+    for (int i = 0; i < AreaSize * AreaSize; ++i) {
+        const capture::TapPixel& p = area[i];
+        auto& c = reference_.colour[size_t(i)];
+        if (!p.inside) {
+            reference_.inside[size_t(i)] = false;
+            continue;
+        }
+        if (!reference_.inside[size_t(i)]) {
+            // A pixel that came into the picture starts from what it shows.
+            reference_.inside[size_t(i)] = true;
+            c = {float(p.r / light.gain[0]), float(p.g / light.gain[1]), float(p.b / light.gain[2])};
+            continue;
+        }
+        c[0] += w * (float(p.r / light.gain[0]) - c[0]);
+        c[1] += w * (float(p.g / light.gain[1]) - c[1]);
+        c[2] += w * (float(p.b / light.gain[2]) - c[2]);
+    }
+}
+
+std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, const Light& light,
+                                       QPoint* shiftOut) const {
+    if (area.size() != AreaSize * AreaSize)
+        return std::nullopt;
+    int inside = 0;
+    for (int y = 0; y < BlockSize; ++y)
+        for (int x = 0; x < BlockSize; ++x)
+            inside += area[coreIndex(x, y)].inside ? 1 : 0;
+    if (inside < LeastInside)
+        return std::nullopt;
+
+    // Line the block up on its reference: the shift that makes them most alike in brightness,
+    // a little against moving at all, so a quiet block stays where it is.
+    const float lightLuma = float(luma(float(light.gain[0]), float(light.gain[1]), float(light.gain[2])));
+    std::array<float, BlockSize * BlockSize> live{};
+    for (int y = 0; y < BlockSize; ++y)
+        for (int x = 0; x < BlockSize; ++x)
+            live[size_t(y * BlockSize + x)] = luma(area[coreIndex(x, y)]);
+    const auto costAt = [&](int dx, int dy) {
+        double cost = 0;
+        int counted = 0;
+        for (int y = 0; y < BlockSize; ++y)
+            for (int x = 0; x < BlockSize; ++x) {
+                const int r = coreIndex(x + dx, y + dy);
+                if (!area[coreIndex(x, y)].inside || !ref.inside[size_t(r)])
+                    continue;
+                const auto& c = ref.colour[size_t(r)];
+                const float d = live[size_t(y * BlockSize + x)] - lightLuma * luma(c[0], c[1], c[2]);
+                cost += std::min(std::abs(d), 40.0f);
+                ++counted;
+            }
+        return counted < LeastInside ? std::numeric_limits<double>::max() : cost / counted;
+    };
+    QPoint best;
+    double bestCost = costAt(0, 0);
+    // Where it is, it matches within its noise: nothing to line up (so it costs nothing while
+    // the track is empty).
+    if (bestCost > threshold() / 4)
+        for (int dy = -Margin; dy <= Margin; ++dy)
+            for (int dx = -Margin; dx <= Margin; ++dx) {
+                if (dx == 0 && dy == 0)
+                    continue;
+                const double cost = costAt(dx, dy) * (1.0 + 0.04 * (std::abs(dx) + std::abs(dy)));
+                if (cost < bestCost) {
+                    bestCost = cost;
+                    best = {dx, dy};
+                }
+            }
+    if (shiftOut)
+        *shiftOut = best;
+
+    const double limit = threshold();
+    int changed = 0, counted = 0;
+    for (int y = 0; y < BlockSize; ++y)
+        for (int x = 0; x < BlockSize; ++x) {
+            const capture::TapPixel& p = area[coreIndex(x, y)];
+            const int r = coreIndex(x + best.x(), y + best.y());
+            if (!p.inside || !ref.inside[size_t(r)])
+                continue;
+            const auto& c = ref.colour[size_t(r)];
+            const double d = std::max({std::abs(p.r - light.gain[0] * c[0]),
+                                       std::abs(p.g - light.gain[1] * c[1]),
+                                       std::abs(p.b - light.gain[2] * c[2])});
+            changed += d > limit ? 1 : 0;
+            ++counted;
+        }
+    if (counted < LeastInside)
+        return std::nullopt;
+    return int(std::lround(100.0 * changed / counted));
+}
+
+std::optional<int> BlockWatch::measure(const Area& area, const Light& light) {
+    if (!has_)
+        return std::nullopt;
+    return compare(reference_, area, light, &shift_);
+}
+
+void BlockWatch::remember(const Area& area) {
+    if (area.size() != AreaSize * AreaSize)
+        return;
+    for (int y = 0; y < BlockSize; ++y)
+        for (int x = 0; x < BlockSize; ++x) {
+            const capture::TapPixel& p = area[coreIndex(x, y)];
+            lastLuma_[size_t(y * BlockSize + x)] = luma(p);
+            lastInside_[size_t(y * BlockSize + x)] = p.inside;
+        }
+    hasLast_ = true;
+}
+
+void BlockWatch::noteNoise(const Area& area) {
+    if (!hasLast_ || area.size() != AreaSize * AreaSize)
+        return;
+    std::vector<float> steps;
+    steps.reserve(BlockSize * BlockSize);
+    for (int y = 0; y < BlockSize; ++y)
+        for (int x = 0; x < BlockSize; ++x) {
+            const capture::TapPixel& p = area[coreIndex(x, y)];
+            if (p.inside && lastInside_[size_t(y * BlockSize + x)])
+                steps.push_back(std::abs(luma(p) - lastLuma_[size_t(y * BlockSize + x)]));
+        }
+    if (int(steps.size()) < LeastInside)
+        return;
+    // The spread of one frame's noise: the median step between two frames, for a normal spread,
+    // is 0.954 of it.
+    const double sigma = median(steps) / 0.954;
+    noise_ = noiseKnown_ ? noise_ + 0.05 * (sigma - noise_) : sigma;
+    noiseKnown_ = true;
+}
+
+int BlockWatch::unsteadiness(const Area& area) const {
+    if (!hasLast_ || area.size() != AreaSize * AreaSize)
+        return 0;
+    const double limit = threshold();
+    int changed = 0, counted = 0;
+    for (int y = 0; y < BlockSize; ++y)
+        for (int x = 0; x < BlockSize; ++x) {
+            const capture::TapPixel& p = area[coreIndex(x, y)];
+            if (!p.inside || !lastInside_[size_t(y * BlockSize + x)])
+                continue;
+            changed += std::abs(luma(p) - lastLuma_[size_t(y * BlockSize + x)]) > limit ? 1 : 0;
+            ++counted;
+        }
+    return counted ? int(std::lround(100.0 * changed / counted)) : 0;
+}
+
+void BlockWatch::keepAside() {
+    if (has_)
+        kept_ = reference_;
+}
+
+std::optional<int> BlockWatch::measureKept(const Area& area, const Light& light) const {
+    if (!kept_)
+        return std::nullopt;
+    return compare(*kept_, area, light, nullptr);
+}
+
+void BlockWatch::restoreKept(const Area& area, const Light& light) {
+    kept_.reset();
+    adopt(area, light);
+}
+
+} // namespace steady

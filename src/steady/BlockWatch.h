@@ -1,0 +1,79 @@
+#pragma once
+// One block watched against a picture of the empty track: how many of its pixels differ from
+// that picture by more than the camera's noise, after the light of the whole scene is allowed
+// for and the block is lined up with its reference (a camera that moved a pixel or two).
+#include "capture/BlockTap.h"
+#include "steady/WatchLayout.h"
+
+#include <QPoint>
+#include <QVector>
+#include <array>
+#include <optional>
+
+namespace steady {
+
+// How bright the scene is, per channel, against the light the references were taken in.
+struct Light {
+    std::array<double, 3> gain{1.0, 1.0, 1.0}; // red, green, blue
+};
+
+using Area = QVector<capture::TapPixel>; // AreaSize x AreaSize, row by row
+
+class BlockWatch {
+public:
+    // A pixel differs when it is this far (0..255) from its reference at the least, and more
+    // than this many times the noise.
+    static constexpr double LeastDifference = 16.0;
+    static constexpr double NoiseTimes = 4.5;
+    // Too little of the block inside the picture to say anything.
+    static constexpr int LeastInside = (BlockSize * BlockSize) / 2;
+
+    bool hasReference() const { return has_; }
+    // The area becomes the picture of the empty track at once.
+    void adopt(const Area& area, const Light& light);
+    // Moves the reference towards the area by weight (0: not at all, 1: all the way).
+    void follow(const Area& area, const Light& light, double weight);
+
+    // The percentage of the block's pixels that differ from the reference, or nothing when too
+    // little of the block lies inside the picture (or there is no reference yet). Lines the
+    // block up first: shift() tells by how much.
+    std::optional<int> measure(const Area& area, const Light& light);
+    QPoint shift() const { return shift_; }
+
+    // The camera's noise as this block sees it, from two frames of a quiet block a moment
+    // apart; and how many of its pixels (in percent) changed between the last two frames.
+    void noteNoise(const Area& area);
+    double noise() const { return noise_; }
+    int unsteadiness(const Area& area) const;
+    // The frame just measured, for the next noteNoise or unsteadiness.
+    void remember(const Area& area);
+
+    // An earlier reference kept aside, for a view that comes back (a standing train that
+    // leaves).
+    void keepAside();
+    bool hasKept() const { return kept_.has_value(); }
+    std::optional<int> measureKept(const Area& area, const Light& light) const;
+    void restoreKept(const Area& area, const Light& light);
+    void dropKept() { kept_.reset(); }
+
+private:
+    struct Reference {
+        std::array<std::array<float, 3>, AreaSize * AreaSize> colour{};
+        std::array<bool, AreaSize * AreaSize> inside{};
+    };
+    std::optional<int> compare(const Reference& reference, const Area& area, const Light& light,
+                               QPoint* shift) const;
+    double threshold() const;
+
+    Reference reference_;
+    bool has_ = false;
+    std::optional<Reference> kept_;
+    QPoint shift_;
+    double noise_ = 2.0;
+    bool noiseKnown_ = false;
+    std::array<float, BlockSize * BlockSize> lastLuma_{};
+    std::array<bool, BlockSize * BlockSize> lastInside_{};
+    bool hasLast_ = false;
+};
+
+} // namespace steady

@@ -1,0 +1,211 @@
+#include "steady/PictureWatch.h"
+
+#include "steady/WatchLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace steady {
+namespace {
+
+float luma(const capture::TapPixel& p) {
+    return 0.299f * p.r + 0.587f * p.g + 0.114f * p.b;
+}
+
+// Dark points say little about the light: their ratio is mostly noise.
+constexpr float LeastLumaForLight = 12.0f;
+// A point differs by at least this much (0..255) and more than this many times the noise.
+constexpr double LeastDifference = 14.0;
+constexpr double NoiseTimes = 4.5;
+
+} // namespace
+
+void PictureWatch::setLayout(int gridCount, const QVector<double>& lineAt) {
+    gridCount_ = gridCount;
+    lineAt_ = lineAt;
+    forget();
+}
+
+void PictureWatch::forget() {
+    points_.clear();
+    has_ = false;
+    recent_.clear();
+    changedPercent_ = 0;
+}
+
+Light PictureWatch::lightOf(const QVector<capture::TapPixel>& points) const {
+    Light light;
+    if (!has_ || points.size() != points_.size())
+        return light;
+    for (int c = 0; c < 3; ++c) {
+        std::vector<double> ratios;
+        ratios.reserve(size_t(gridCount_));
+        for (int i = 0; i < gridCount_; ++i) {
+            const Point& ref = points_[i];
+            const capture::TapPixel& p = points[i];
+            if (!p.inside || !ref.inside)
+                continue;
+            const float r = ref.colour[size_t(c)];
+            if (0.299f * ref.colour[0] + 0.587f * ref.colour[1] + 0.114f * ref.colour[2] <
+                LeastLumaForLight)
+                continue;
+            const double now = c == 0 ? p.r : c == 1 ? p.g : p.b;
+            ratios.push_back((now + 2.0) / (r + 2.0));
+        }
+        // A train covers a band of the picture: the middle of the points' ratios is the light.
+        if (ratios.size() < size_t(std::max(6, gridCount_ / 4)))
+            continue;
+        const auto middle = ratios.begin() + std::ptrdiff_t(ratios.size() / 2);
+        std::nth_element(ratios.begin(), middle, ratios.end());
+        light.gain[size_t(c)] = std::clamp(*middle, 0.05, 20.0);
+    }
+    return light;
+}
+
+void PictureWatch::adopt(const QVector<capture::TapPixel>& points, const Light& light) {
+    points_.resize(points.size());
+    for (int i = 0; i < points.size(); ++i) {
+        Point& ref = points_[i];
+        const capture::TapPixel& p = points[i];
+        ref.colour = {float(p.r / light.gain[0]), float(p.g / light.gain[1]),
+                      float(p.b / light.gain[2])};
+        ref.inside = p.inside;
+        ref.lastLuma = luma(p);
+        ref.since.reset();
+        ref.calmSince.reset();
+        ref.began.reset();
+    }
+    has_ = !points.isEmpty();
+    recent_.clear();
+    changedPercent_ = 0;
+}
+
+bool PictureWatch::differs(const Point& ref, const capture::TapPixel& p, const Light& light) const {
+    if (!p.inside || !ref.inside)
+        return false;
+    const double limit = std::max(LeastDifference, NoiseTimes * noise_);
+    return std::abs(p.r - light.gain[0] * ref.colour[0]) > limit ||
+           std::abs(p.g - light.gain[1] * ref.colour[1]) > limit ||
+           std::abs(p.b - light.gain[2] * ref.colour[2]) > limit;
+}
+
+void PictureWatch::noteNoise(const QVector<capture::TapPixel>& points) {
+    std::vector<float> steps;
+    for (int i = 0; i < gridCount_; ++i)
+        if (points[i].inside && points_[i].inside)
+            steps.push_back(std::abs(luma(points[i]) - points_[i].lastLuma));
+    if (steps.size() < 8)
+        return;
+    const auto middle = steps.begin() + std::ptrdiff_t(steps.size() / 2);
+    std::nth_element(steps.begin(), middle, steps.end());
+    const double sigma = *middle / 0.954;
+    noise_ = noiseKnown_ ? noise_ + 0.05 * (sigma - noise_) : sigma;
+    noiseKnown_ = true;
+}
+
+bool PictureWatch::look(const QVector<capture::TapPixel>& points, const Light& light, qint64 ms,
+                        double weight) {
+    if (!has_ || points.size() != points_.size()) {
+        adopt(points, light);
+        return false;
+    }
+    noteNoise(points);
+    // Changed points per third of the picture, top to bottom.
+    int changed[3] = {0, 0, 0}, counted[3] = {0, 0, 0};
+    const int rowsPerThird = std::max(1, GridRows / 3);
+    const float w = float(std::clamp(weight, 0.0, 1.0));
+    for (int i = 0; i < points.size(); ++i) {
+        Point& ref = points_[i];
+        const capture::TapPixel& p = points[i];
+        const bool differ = differs(ref, p, light);
+        if (differ && !ref.since) {
+            ref.since = ms;
+            // A fresh change after a calm second, not the flicker of one going on.
+            if (!ref.calmSince || ms - *ref.calmSince >= 1000)
+                ref.began = ms;
+            ref.calmSince.reset();
+        } else if (!differ && (ref.since || !ref.calmSince)) {
+            ref.since.reset();
+            ref.calmSince = ms;
+        }
+        if (i < gridCount_ && p.inside && ref.inside) {
+            const int third = std::min(2, (i / GridColumns) / rowsPerThird);
+            changed[third] += differ ? 1 : 0;
+            ++counted[third];
+        }
+        ref.lastLuma = luma(p);
+        if (!p.inside) {
+            ref.inside = false;
+            continue;
+        }
+        const std::array<float, 3> now{float(p.r / light.gain[0]), float(p.g / light.gain[1]),
+                                       float(p.b / light.gain[2])};
+        if (!ref.inside) {
+            ref.colour = now;
+            ref.inside = true;
+            continue;
+        }
+        // A point that differs follows far more slowly: a train on it is not the scene, but
+        // something that stays (snow, a parked wagon) becomes the scene in the end.
+        const float pw = differ ? w / 40.0f : w;
+        for (size_t c = 0; c < 3; ++c)
+            ref.colour[c] += pw * (now[c] - ref.colour[c]);
+    }
+    const int all = counted[0] + counted[1] + counted[2];
+    changedPercent_ =
+        all ? int(std::lround(100.0 * (changed[0] + changed[1] + changed[2]) / all)) : 0;
+
+    // At once: most of the picture differs now, all over it, and a moment ago it didn't.
+    while (!recent_.empty() && recent_.front().first < ms - 2000)
+        recent_.pop_front();
+    bool before = false;
+    for (const auto& [at, percent] : recent_)
+        if (at <= ms - StepMs && percent < WholeChangePercent / 2)
+            before = true;
+    recent_.emplace_back(ms, changedPercent_);
+    bool everywhere = all > 0;
+    for (int third = 0; third < 3; ++third)
+        if (counted[third] > 0 && changed[third] * 100 < 35 * counted[third])
+            everywhere = false;
+    if (changedPercent_ >= WholeChangePercent && everywhere && before) {
+        recent_.clear();
+        return true;
+    }
+    return false;
+}
+
+int PictureWatch::direction(qint64 around) const {
+    // The moments the line's points began to differ near the start of a passage: a train's
+    // front reaches them one after another.
+    std::vector<std::pair<double, double>> seen; // (place along the line, seconds)
+    for (int i = 0; i < lineAt_.size(); ++i) {
+        const Point& p = points_.value(gridCount_ + i);
+        if (!p.began || *p.began < around - 3000 || *p.began > around + 6000)
+            continue;
+        seen.emplace_back(lineAt_[i], double(*p.began - around) / 1000.0);
+    }
+    if (seen.size() < 3)
+        return 0;
+    double ms = 0, mt = 0;
+    for (const auto& [s, t] : seen) {
+        ms += s;
+        mt += t;
+    }
+    ms /= double(seen.size());
+    mt /= double(seen.size());
+    double sst = 0, sss = 0, stt = 0;
+    for (const auto& [s, t] : seen) {
+        sst += (s - ms) * (t - mt);
+        sss += (s - ms) * (s - ms);
+        stt += (t - mt) * (t - mt);
+    }
+    if (sss <= 0 || stt <= 0)
+        return 0;
+    const double correlation = sst / std::sqrt(sss * stt);
+    if (std::abs(correlation) < 0.5)
+        return 0;
+    return correlation > 0 ? 1 : -1;
+}
+
+} // namespace steady

@@ -1,0 +1,67 @@
+#pragma once
+// The picture as a whole, from a few points: how bright the scene is now against its
+// references (so a cloud, the evening or the camera's exposure doesn't look like a train), when
+// the whole picture changes at once (a light switched, night vision), and, along the line
+// through both blocks, which way a change moves.
+#include "capture/BlockTap.h"
+#include "steady/BlockWatch.h"
+
+#include <QVector>
+#include <deque>
+#include <optional>
+
+namespace steady {
+
+class PictureWatch {
+public:
+    // A change at once: at least this many of the grid's points (percent) changed within
+    // StepMs, spread over the top, middle and bottom of the picture.
+    static constexpr int WholeChangePercent = 55;
+    static constexpr qint64 StepMs = 300;
+
+    void setLayout(int gridCount, const QVector<double>& lineAt);
+    void forget();
+
+    // The light of this frame against the references. Needs references (adopt first).
+    Light lightOf(const QVector<capture::TapPixel>& points) const;
+    bool hasReference() const { return has_; }
+    void adopt(const QVector<capture::TapPixel>& points, const Light& light);
+
+    // Looks at a frame: which points changed; follows the references of those that didn't by
+    // weight. True when the whole picture changed at once.
+    bool look(const QVector<capture::TapPixel>& points, const Light& light, qint64 ms,
+              double weight);
+    // The percentage of the grid's points that differ now.
+    int changedPercent() const { return changedPercent_; }
+
+    // Which way a change moved along the line, from the moments its points began to differ
+    // around `around`: +1 from block 1 towards block 2, -1 the other way, 0 when the points
+    // don't tell.
+    int direction(qint64 around) const;
+
+private:
+    struct Point {
+        std::array<float, 3> colour{};
+        bool inside = false;
+        float lastLuma = 0;
+        // Since when it differs from its reference, while it does; since when it doesn't.
+        std::optional<qint64> since;
+        std::optional<qint64> calmSince;
+        // When the latest change after a calm spell began, kept after it ended.
+        std::optional<qint64> began;
+    };
+    bool differs(const Point& p, const capture::TapPixel& now, const Light& light) const;
+    void noteNoise(const QVector<capture::TapPixel>& points);
+
+    int gridCount_ = 0;
+    QVector<double> lineAt_;
+    QVector<Point> points_;
+    bool has_ = false;
+    double noise_ = 1.5;
+    bool noiseKnown_ = false;
+    int changedPercent_ = 0;
+    // Recent frames' changed percentages, for telling a change at once from one that spreads.
+    std::deque<std::pair<qint64, int>> recent_;
+};
+
+} // namespace steady

@@ -1,0 +1,133 @@
+#pragma once
+// Steady detection: a train is what covers both blocks, one after the other in either order,
+// judged on the frames as they arrive. Each block is compared with a picture of the empty
+// track that follows slow change (daylight, exposure, wet ground, a camera that settled) while
+// the block is quiet and holds still while a train is on it. A passage ends only when both
+// blocks have been quiet for a while, so the gaps between lit windows, coaches or wagons never
+// split one train in two.
+//
+// Nothing here sees a widget: it is fed samples (capture::BlockTap) and tells by signals.
+#include "capture/BlockTap.h"
+#include "steady/BlockWatch.h"
+#include "steady/PictureWatch.h"
+#include "steady/WatchLayout.h"
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <deque>
+#include <optional>
+
+namespace steady {
+
+// "1→2": block 1 first, then block 2; "2→1" the other way.
+extern const QString OneToTwo;
+extern const QString TwoToOne;
+
+struct Passage {
+    // OneToTwo, TwoToOne, or empty when it couldn't be told.
+    QString direction;
+    // When the train first and last covered each block (sample time, ms).
+    std::array<qint64, 2> firstMs{};
+    std::array<qint64, 2> lastMs{};
+    // From the first block it covered to the last moment it covered one.
+    qint64 seenMs = 0;
+};
+
+class SteadyDetector : public QObject {
+    Q_OBJECT
+public:
+    // A block is busy with this percentage of its pixels changed, quiet below QuietPercent.
+    static constexpr int BusyPercent = 30;
+    static constexpr int QuietPercent = 12;
+    // Both blocks quiet this long end a passage.
+    static constexpr qint64 HoldMs = 4000;
+    // A block changed this long takes its new view as the empty track.
+    static constexpr qint64 StuckMs = 120000;
+    // Watching begins this long after the first frames, and only once the blocks are steady.
+    static constexpr qint64 WarmUpMs = 2000;
+    static constexpr qint64 LongestWarmUpMs = 30000;
+    // No frame for this long is an outage: watching begins anew.
+    static constexpr qint64 OutageMs = 3000;
+    // A view replaced after StuckMs is kept this long, in case it comes back.
+    static constexpr qint64 KeptMs = 30 * 60 * 1000;
+    // Fewer frames a second than this, and fast trains may slip through.
+    static constexpr int FewestPerSecond = 5;
+
+    explicit SteadyDetector(QObject* parent = nullptr);
+
+    // Where to look; watching begins anew.
+    void setLayout(const WatchLayout& layout);
+    const WatchLayout& layout() const { return layout_; }
+    // Begins anew, keeping what it has learnt of the empty track: a first look at it again.
+    void restart();
+    void feed(const capture::TapSample& sample);
+
+    bool trainInView() const { return episode_.active; }
+    bool watching() const { return started_ && !warming_; }
+    // The last scores, or nothing when a block can't be measured.
+    std::optional<int> score(int block) const { return blocks_[size_t(block)].score; }
+
+signals:
+    // Every frame looked at: each block's score, -1 where it couldn't be measured.
+    void scored(qint64 ms, int block1, int block2);
+    void trainInViewChanged(bool inView);
+    // The train has reached block 2: the moment for its picture.
+    void trainOnBlock2();
+    void passage(const steady::Passage& passage);
+    // Something to tell the user once.
+    void notice(const QString& text);
+    // What keeps it from watching well, while it lasts; empty once it is over.
+    void problem(const QString& text);
+
+private:
+    struct Block {
+        BlockWatch watch;
+        std::optional<int> score;
+        int busyRun = 0;
+        bool busy = false;
+        std::optional<qint64> aboveSince; // the first frame of the current busy run
+        std::optional<qint64> changedSince; // not quiet since
+        std::optional<qint64> quietSince;
+        std::optional<qint64> shiftedSince;
+        std::optional<qint64> keptAt;
+        std::optional<qint64> keptMatchSince;
+    };
+    struct Episode {
+        bool active = false;
+        qint64 startMs = 0;
+        std::array<bool, 2> seen{};
+        std::array<qint64, 2> firstMs{};
+        std::array<qint64, 2> lastMs{};
+        std::array<int, 2> firstScore{};
+        bool departure = false;
+    };
+
+    void startWarmUp(qint64 ms);
+    void warmUp(const capture::TapSample& sample, const Light& light, qint64 dt);
+    void watch(const capture::TapSample& sample, const Light& light, qint64 dt);
+    void follow(Block& block, int index, const Area& area, const Light& light, qint64 ms,
+                qint64 dt);
+    void endEpisode(qint64 ms);
+    QString directionOf() const;
+    void noteRate(qint64 ms);
+    void setProblem(const QString& text);
+
+    WatchLayout layout_;
+    std::array<Block, 2> blocks_;
+    PictureWatch picture_;
+    Episode episode_;
+    bool started_ = false;
+    bool warming_ = true;
+    qint64 warmFrom_ = 0;
+    std::optional<qint64> steadySince_;
+    qint64 lastMs_ = 0;
+    capture::TapSample last_;
+    std::deque<qint64> recent_;
+    QString problem_;
+    bool rateTold_ = false;
+};
+
+} // namespace steady
+
+Q_DECLARE_METATYPE(steady::Passage)

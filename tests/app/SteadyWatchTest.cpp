@@ -1,0 +1,156 @@
+// Steady detection in the window: the demo camera's frames as they come (25 a second), the scan
+// tick once a second, and what a user sees of a train: one log line, CheckBox2 while it is in
+// view, the fields, a row with its direction and seconds in view, and a picture of it.
+#include "support/PassageTest.h"
+
+#include "app/SteadyWatch.h"
+#include "app/Wiring.h"
+#include "capture/BlockTap.h"
+#include "capture/CaptureWindow.h"
+#include "capture/DemoConditions.h"
+#include "detect/DetectionState.h"
+#include "platform/NoticeBoard.h"
+#include "scores/ScoreHistory.h"
+#include "setup/SetupMenu.h"
+#include "steady/SteadyDetector.h"
+
+#include <QCoreApplication>
+#include <QImageReader>
+#include <QTextBlock>
+#include <QTextDocument>
+
+using namespace testsupport;
+
+namespace {
+
+class SteadyWatchTest : public PassageTest {
+protected:
+    void TearDown() override {
+        capture::blockTap().setLayout({});
+        PassageTest::TearDown();
+    }
+
+    // The demo camera under a condition, watched with steady detection from the scene's start.
+    std::unique_ptr<TForm1> watching(const QString& source) {
+        capture::setDriverSource(source);
+        writeTimetable("12:01\n12:30\n");
+        auto form = createForm();
+        form->Timer1->stop();
+        form->Timer2->stop();
+        origin_ = clock_.now();
+        form->setSteadyDetection(true);
+        form->CheckBox3->setChecked(true);
+        return form;
+    }
+
+    // Scene time `untilMs`: the camera's frames every 40 ms as the program's event loop takes
+    // them, a clock tick and a scan tick every second. Calls `each` after every step.
+    void runUntil(TForm1& form, qint64 untilMs, const std::function<void()>& each = {}) {
+        while (origin_.msecsTo(clock_.now()) < untilMs) {
+            clock_.set(clock_.now().addMSecs(capture::BlockTap::PullMs));
+            capture::blockTap().pull();
+            QCoreApplication::processEvents();
+            if (origin_.msecsTo(clock_.now()) % 1000 == 0) {
+                form.clockTick();
+                form.scanTick();
+            }
+            if (each)
+                each();
+        }
+    }
+
+    QDateTime origin_;
+};
+
+TEST_F(SteadyWatchTest, ATrainIsLoggedOnceWithItsWayItsTimeInViewAndItsPicture) {
+    const capture::demo::World scene({capture::demo::Condition::Day, capture::demo::Pace::Real});
+    const capture::demo::Run& train = scene.runs().first();
+    auto form = watching(QStringLiteral("demo:day"));
+    const int linesBefore = form->Memo1->document()->blockCount();
+
+    bool inViewSeen = false, inViewWithoutTrain = false;
+    runUntil(*form, train.clearMs + 8000, [&] {
+        const qint64 ms = origin_.msecsTo(clock_.now());
+        const bool trainOnBlocks = ms >= train.reachesMs(blok1x) - 500 && ms <= train.clearMs + 6000;
+        if (form->CheckBox2->isChecked()) {
+            inViewSeen = true;
+            inViewWithoutTrain |= !trainOnBlocks;
+        }
+    });
+    EXPECT_TRUE(inViewSeen) << "CheckBox2 shows a train in view";
+    EXPECT_FALSE(inViewWithoutTrain);
+    EXPECT_FALSE(form->CheckBox2->isChecked());
+
+    // One line, as the log always writes it.
+    ASSERT_EQ(form->Memo1->document()->blockCount(), linesBefore + 1);
+    EXPECT_TRUE(form->Memo1->document()->lastBlock().text().contains(QStringLiteral(" kwam om ")));
+    const QList<QStringList> rows = recordRows();
+    ASSERT_EQ(rows.size(), 2);
+    const QStringList& row = rows[1];
+    ASSERT_EQ(row.size(), 9);
+    EXPECT_EQ(row[7], steady::OneToTwo);
+    bool whole = false;
+    // The train covers the blocks for some four seconds at its speed.
+    const int seen = row[8].toInt(&whole);
+    EXPECT_TRUE(whole) << row[8].toStdString();
+    EXPECT_GE(seen, 2);
+    EXPECT_LE(seen, 8);
+    EXPECT_GE(row[5].toInt(), 1) << "block2_s counts from the train reaching block 2";
+
+    // The picture shows the train on block 2: far from the empty scene there.
+    QImageReader reader(dataPath(row[6]));
+    const QImage shot = reader.read();
+    ASSERT_FALSE(shot.isNull()) << row[6].toStdString();
+    const QImage empty = scene.render(train.enterMs - 2000, 1);
+    EXPECT_GE(blockScore(shot, empty, blok2x, blok2y), 25);
+
+    // The fields show the scores, in percent, and the threshold.
+    EXPECT_TRUE(form->Edit1->text().endsWith('%')) << form->Edit1->text().toStdString();
+    EXPECT_TRUE(form->Edit2->text().endsWith('%'));
+    EXPECT_EQ(form->Edit3->text(), QStringLiteral("%1%").arg(steady::SteadyDetector::BusyPercent));
+    EXPECT_EQ(form->Edit1->accessibleName(), "block 1 score");
+    // The score graph follows the frames, not the ticks.
+    const scores::ScoreHistory& history = form->wiring().history();
+    EXPECT_TRUE(history.steady());
+    EXPECT_GT(history.steadySize(), 10 * (train.clearMs + 8000) / 1000 / 2);
+    EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.texts().join('\n').toStdString();
+}
+
+// Steady detection off again: the block tap is off, and the scan tick's own detector watches.
+TEST_F(SteadyWatchTest, UntickedTheTapIsOffAndTheScanTickMeasuresAgain) {
+    auto form = watching(QStringLiteral("demo"));
+    runUntil(*form, 3000);
+    EXPECT_TRUE(capture::blockTap().active());
+    form->setSteadyDetection(false);
+    EXPECT_FALSE(capture::blockTap().active());
+    EXPECT_EQ(form->Edit1->accessibleName(), "rood");
+    runUntil(*form, 5000);
+    EXPECT_TRUE(form->Edit4->text().endsWith('%'));
+    EXPECT_FALSE(form->wiring().history().steady());
+}
+
+// A block placed by a click is where the tap looks from the next frame on; placed off the
+// picture, the status bar says so.
+TEST_F(SteadyWatchTest, ABlockPlacedIsFollowedAndOneOffThePictureIsNamed) {
+    auto form = watching(QStringLiteral("demo"));
+    runUntil(*form, 3000);
+    form->CheckBox1->setChecked(true);
+    form->FormMouseDown(form.get(), Qt::LeftButton, {}, 60, 130);
+    runUntil(*form, 4000);
+    EXPECT_EQ(capture::blockTap().layout().regions[0].topLeft(), QPoint(60 - 3, 130 - 3));
+
+    form->CheckBox4->setChecked(true);
+    form->FormMouseDown(form.get(), Qt::LeftButton, {}, 330, 20);
+    runUntil(*form, 6000);
+    const platform::NoticeBoard& notices = form->wiring().notices();
+    EXPECT_EQ(notices.notice(Wiring::SteadyProblemNotice),
+              "steady detection: block 2 lies outside the picture");
+    EXPECT_EQ(notices.shownSender(), Wiring::SteadyProblemNotice);
+    form->CheckBox4->setChecked(true);
+    form->FormMouseDown(form.get(), Qt::LeftButton, {}, 150, 110);
+    runUntil(*form, 9000);
+    EXPECT_EQ(notices.notice(Wiring::SteadyProblemNotice), "");
+    EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.texts().join('\n').toStdString();
+}
+
+} // namespace

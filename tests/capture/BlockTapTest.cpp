@@ -1,0 +1,377 @@
+// The block tap: a few pixels of every frame, read where they are painted, converted or decoded
+// only there, at the rates a camera's frames allow; and from real pipelines.
+#include "CaptureTestSupport.h"
+#include "support/RowName.h"
+#include "MjpegHttpServer.h"
+
+#include "capture/BlockTap.h"
+#include "capture/JpegRows.h"
+#include "capture/JpegToBgr.h"
+#include "capture/RawToBgr.h"
+
+#include <QBuffer>
+#include <QTest>
+#include <gst/video/video.h>
+#include <random>
+
+using namespace capturetest;
+using capture::BlockTap;
+using capture::SourceOf;
+using capture::TapLayout;
+using capture::TapSample;
+
+namespace {
+
+// ---- Where a painted pixel comes from ----
+
+struct SourceCase {
+    const char* name;
+    QSize frame, box;
+    QPoint painted;
+    QRect source;
+    bool inside;
+};
+
+class SourceOfTest : public ::testing::TestWithParam<SourceCase> {};
+
+TEST_P(SourceOfTest, IsThePixelsItsPaintedPixelAverages) {
+    const SourceCase& c = GetParam();
+    const SourceOf s = capture::sourceOf(c.painted, c.frame, c.box);
+    EXPECT_EQ(s.inside, c.inside);
+    EXPECT_EQ(s.rect, c.source);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, SourceOfTest,
+    ::testing::Values(
+        SourceCase{"OwnSize", {320, 240}, {}, {10, 20}, {10, 20, 1, 1}, true},
+        SourceCase{"BoxOfItsOwnSize", {320, 240}, {320, 240}, {319, 239}, {319, 239, 1, 1}, true},
+        SourceCase{"Beyond", {320, 240}, {}, {320, 0}, {}, false},
+        SourceCase{"Left", {320, 240}, {}, {-1, 5}, {}, false},
+        // 1280 x 720 into 320 x 240: 320 x 180 between bars of 30 rows.
+        SourceCase{"HdShrunk", {1280, 720}, {320, 240}, {10, 40}, {40, 40, 4, 4}, true},
+        SourceCase{"HdBarAbove", {1280, 720}, {320, 240}, {10, 29}, {}, true},
+        SourceCase{"HdBarBelow", {1280, 720}, {320, 240}, {10, 210}, {}, true},
+        SourceCase{"HdBeyondTheBox", {1280, 720}, {320, 240}, {10, 240}, {}, false},
+        // 160 x 120 into 320 x 240: enlarged, each source pixel painted twice.
+        SourceCase{"Enlarged", {160, 120}, {320, 240}, {21, 7}, {10, 3, 1, 1}, true}),
+    testsupport::RowName());
+
+// ---- Reading a frame in memory ----
+
+QImage randomImage(QSize size, unsigned seed) {
+    QImage image(size, QImage::Format_BGR888);
+    std::mt19937 random(seed);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width() * 3; ++x)
+            image.scanLine(y)[x] = uchar(random());
+    return image;
+}
+
+TEST(BlockTapReadTest, RegionsArePixelsAndPointsTheMeanAroundThem) {
+    const QImage frame = randomImage({320, 240}, 1);
+    TapLayout layout;
+    layout.regions[0] = QRect(-2, 5, 17, 17); // two columns beyond the left edge
+    layout.regions[1] = QRect(100, 100, 17, 17);
+    layout.points = {QPoint(50, 60), QPoint(0, 0), QPoint(400, 10)};
+    TapSample sample;
+    ASSERT_TRUE(capture::extractFromImage(layout, frame, sample));
+
+    ASSERT_EQ(sample.regions[0].size(), 17 * 17);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 17; ++x) {
+            const capture::TapPixel& p = sample.regions[0][y * 17 + x];
+            const int fx = x - 2, fy = y + 5;
+            ASSERT_EQ(p.inside, fx >= 0) << x << "," << y;
+            if (!p.inside)
+                continue;
+            const QColor c = frame.pixelColor(fx, fy);
+            ASSERT_EQ(QColor(p.r, p.g, p.b), c) << x << "," << y;
+        }
+    ASSERT_EQ(sample.points.size(), 3);
+    int sum = 0;
+    for (int y = 59; y <= 61; ++y)
+        for (int x = 49; x <= 51; ++x)
+            sum += frame.pixelColor(x, y).green();
+    EXPECT_EQ(sample.points[0].g, (sum + 4) / 9);
+    // A corner point averages the four pixels that are there.
+    EXPECT_TRUE(sample.points[1].inside);
+    EXPECT_FALSE(sample.points[2].inside);
+}
+
+TEST(BlockTapReadTest, AFittedFrameIsReadAsItIsPainted) {
+    // A 640 x 480 frame painted at 320 x 240: each painted pixel the mean of four.
+    const QImage frame = randomImage({640, 480}, 2);
+    TapLayout layout;
+    layout.regions[0] = QRect(40, 30, 17, 17);
+    layout.box = QSize(320, 240);
+    TapSample sample;
+    ASSERT_TRUE(capture::extractFromImage(layout, frame, sample));
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 17; ++x) {
+            int sum = 0;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx)
+                    sum += frame.pixelColor(2 * (40 + x) + dx, 2 * (30 + y) + dy).red();
+            ASSERT_EQ(sample.regions[0][y * 17 + x].r, (sum + 2) / 4) << x << "," << y;
+        }
+}
+
+// ---- Raw frames: converted only where the tap looks ----
+
+GstVideoInfo infoFor(const char* caps) {
+    gst_init(nullptr, nullptr);
+    GstVideoInfo info;
+    GstCaps* parsed = gst_caps_from_string(caps);
+    EXPECT_TRUE(parsed && gst_video_info_from_caps(&info, parsed)) << caps;
+    if (parsed)
+        gst_caps_unref(parsed);
+    return info;
+}
+
+class RawRectTest : public ::testing::TestWithParam<const char*> {};
+
+// The pixels of a part are those of the whole frame's conversion, one part at a time and
+// several gathered into one conversion.
+TEST_P(RawRectTest, APartConvertsAsTheWholeFrameDoesThere) {
+    const std::string caps = std::string("video/x-raw,format=") + GetParam() +
+                             ",width=64,height=48,framerate=30/1";
+    GstVideoInfo info = infoFor(caps.c_str());
+    std::vector<uint8_t> bytes(GST_VIDEO_INFO_SIZE(&info));
+    std::mt19937 random(7);
+    for (uint8_t& byte : bytes)
+        byte = uint8_t(random());
+    const std::optional<capture::RawToBgr> conversion = capture::RawToBgr::forStream(info);
+    ASSERT_TRUE(conversion);
+    GstBuffer* buffer = gst_buffer_new_wrapped_full(GstMemoryFlags(0), bytes.data(), bytes.size(),
+                                                    0, bytes.size(), nullptr, nullptr);
+    GstVideoFrame frame;
+    ASSERT_TRUE(gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ));
+    QImage whole(64, 48, QImage::Format_BGR888);
+    conversion->convert(frame, whole);
+    const std::vector<QRect> rects = {QRect(0, 0, 17, 17), QRect(13, 9, 17, 17),
+                                      QRect(47, 31, 17, 17), QRect(30, 20, 3, 3),
+                                      QRect(63, 47, 1, 1), QRect(5, 33, 3, 3)};
+    std::vector<std::vector<uint8_t>> one(rects.size()), together(rects.size());
+    std::vector<uint8_t*> outs;
+    for (size_t i = 0; i < rects.size(); ++i) {
+        one[i].resize(size_t(rects[i].width()) * rects[i].height() * 3);
+        together[i].resize(one[i].size());
+        outs.push_back(together[i].data());
+        conversion->convertRect(frame, rects[i], one[i].data());
+    }
+    conversion->convertRects(frame, rects, outs);
+    for (size_t i = 0; i < rects.size(); ++i) {
+        const QRect& rect = rects[i];
+        for (int y = 0; y < rect.height(); ++y)
+            for (int x = 0; x < rect.width(); ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const size_t at = 3 * (size_t(y) * rect.width() + x) + c;
+                    const int want = whole.constScanLine(rect.top() + y)[3 * (rect.left() + x) + c];
+                    ASSERT_EQ(one[i][at], want)
+                        << GetParam() << " at " << rect.left() + x << "," << rect.top() + y;
+                    // Within two pixels of the frame's own edges, the gathered parts lie beside
+                    // each other's chroma.
+                    const int fx = rect.left() + x, fy = rect.top() + y;
+                    if (fx < 2 || fy < 2 || fx > 61 || fy > 45)
+                        continue;
+                    ASSERT_EQ(together[i][at], want)
+                            << GetParam() << " gathered, at " << rect.left() + x << ","
+                            << rect.top() + y;
+                }
+    }
+    gst_video_frame_unmap(&frame);
+    gst_buffer_unref(buffer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RawRectTest,
+                         ::testing::Values("YUY2", "UYVY", "I420", "NV12", "NV21", "Y42B", "Y444",
+                                           "GRAY8", "BGR", "RGB", "BGRx", "RGBA", "xRGB", "ABGR"));
+
+// ---- JPEG: only the rows wanted ----
+
+QByteArray jpegOf(const QImage& image, int quality = 90) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", quality);
+    return bytes;
+}
+
+QImage gradient(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixelColor(x, y, QColor((x * 255) / size.width(), (y * 255) / size.height(),
+                                             ((x + y) * 7) % 256));
+    return image;
+}
+
+TEST(JpegRowsTest, TheRowsWantedAreThoseOfAWholeDecode) {
+    const QByteArray jpeg = jpegOf(gradient({640, 480}));
+    const auto* data = reinterpret_cast<const uint8_t*>(jpeg.constData());
+    for (const QSize box : {QSize(), QSize(320, 240), QSize(160, 120)}) {
+        capture::JpegRows rows;
+        ASSERT_TRUE(rows.open(data, size_t(jpeg.size())));
+        EXPECT_EQ(rows.fullSize(), QSize(640, 480));
+        const std::vector<int> wanted = {3, 4, 5, 57, 58, 100, 101, 102};
+        ASSERT_TRUE(rows.decode(box, wanted));
+        QImage whole;
+        capture::JpegToBgr decoder;
+        ASSERT_TRUE(decoder.decode(data, size_t(jpeg.size()), whole, box));
+        ASSERT_EQ(rows.decodedSize(box), whole.size());
+        EXPECT_EQ(rows.row(6), nullptr);
+        for (int y : wanted) {
+            const uint8_t* row = rows.row(y);
+            ASSERT_NE(row, nullptr) << y;
+            for (int i = 0; i < 3 * whole.width(); ++i)
+                ASSERT_EQ(row[i], whole.constScanLine(y)[i])
+                    << "row " << y << " byte " << i << " box " << box.width();
+        }
+    }
+}
+
+TEST(JpegRowsTest, ACutOrDamagedFrameGivesNoRowsAndStrayBytesAreHarmless) {
+    const QByteArray jpeg = jpegOf(gradient({320, 240}));
+    const auto decodes = [](const QByteArray& bytes, std::vector<int> rows) {
+        capture::JpegRows j;
+        return j.open(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())) &&
+               j.decode({}, rows);
+    };
+    EXPECT_TRUE(decodes(jpeg, {10, 200}));
+    // Cut at 60 %: the rows below the cut would be grey.
+    EXPECT_FALSE(decodes(jpeg.left(jpeg.size() * 6 / 10), {10, 200}));
+    // Bytes after the end, as some cameras send.
+    EXPECT_TRUE(decodes(jpeg + QByteArray(40, '\0'), {10, 200}));
+    EXPECT_FALSE(decodes(QByteArray("not a jpeg at all"), {0}));
+    // A header claiming 9000 x 9000 pixels is not believed.
+    QByteArray huge = jpeg;
+    const qsizetype sof = huge.indexOf("\xFF\xC0");
+    ASSERT_GT(sof, 0);
+    huge[sof + 5] = char(0x23);
+    huge[sof + 6] = char(0x28);
+    huge[sof + 7] = char(0x23);
+    huge[sof + 8] = char(0x28);
+    capture::JpegRows j;
+    EXPECT_FALSE(j.open(reinterpret_cast<const uint8_t*>(huge.constData()), size_t(huge.size())));
+}
+
+// ---- Rates ----
+
+class BlockTapTest : public CaptureTest {
+protected:
+    void TearDown() override {
+        capture::blockTap().setLayout({});
+        CaptureTest::TearDown();
+    }
+    static TapLayout someLayout() {
+        TapLayout layout;
+        layout.regions[0] = QRect(10, 10, 17, 17);
+        layout.regions[1] = QRect(60, 10, 17, 17);
+        layout.points = {QPoint(5, 5), QPoint(40, 30)};
+        return layout;
+    }
+    // Samples taken until count have come, waiting for them as they arrive.
+    QVector<TapSample> collect(int count, int timeoutMs = 20000) {
+        QVector<TapSample> all;
+        (void)QTest::qWaitFor(
+            [&] {
+                all += capture::blockTap().take();
+                return all.size() >= count;
+            },
+            timeoutMs);
+        return all;
+    }
+};
+
+TEST_F(BlockTapTest, OffTakesNothingAndRatesKeepToTheirLimits) {
+    BlockTap& tap = capture::blockTap();
+    EXPECT_FALSE(tap.wants(0, false));
+    tap.setLayout(someLayout());
+    ASSERT_TRUE(tap.active());
+    // Ten seconds of a camera's frames at a rate: how many the tap takes.
+    const auto taken = [&tap](qint64 from, int perSecond, bool jpeg) {
+        int n = 0;
+        for (int i = 0; i < 10 * perSecond; ++i)
+            n += tap.wants(from + qint64(i) * 1000 / perSecond, jpeg) ? 1 : 0;
+        return n;
+    };
+    EXPECT_NEAR(taken(100000, 30, false), 300, 1);
+    EXPECT_NEAR(taken(200000, 30, true), 100, 1);
+    EXPECT_NEAR(taken(300000, 25, false), 250, 1);
+    EXPECT_NEAR(taken(400000, 25, true), 100, 1);
+    // A 60 frames a second camera gives thirty a second; a slow one all it has.
+    EXPECT_NEAR(taken(500000, 60, false), 300, 2);
+    EXPECT_EQ(taken(600000, 5, true), 50);
+    // A picture asked for takes the next frame, whatever the rate.
+    tap.askForPicture();
+    EXPECT_TRUE(tap.wants(400001, true));
+}
+
+TEST_F(BlockTapTest, ARawCameraIsReadOnEveryFrameWherePainted) {
+    capture::blockTap().setLayout(someLayout());
+    setClock(0);
+    auto window = connectTo(testPattern("smpte", "YUY2", 160, 120));
+    ASSERT_TRUE(window);
+    const QImage frame = firstFrame(*window);
+    ASSERT_FALSE(frame.isNull());
+    capture::blockTap().take();
+    // 30 frames a second: a second's worth comes in about a second, never in a tenth of it.
+    QElapsedTimer timer;
+    timer.start();
+    const QVector<TapSample> samples = collect(30);
+    ASSERT_GE(samples.size(), 30);
+    const TapSample& s = samples.last();
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 17; ++x) {
+            const capture::TapPixel& p = s.regions[1][y * 17 + x];
+            const QColor c = frame.pixelColor(60 + x, 10 + y);
+            ASSERT_LE(std::abs(p.r - c.red()) + std::abs(p.g - c.green()) + std::abs(p.b - c.blue()), 12)
+                << x << "," << y;
+        }
+    EXPECT_TRUE(s.picture.isNull());
+    // A picture asked for comes with the next sample, as painted.
+    capture::blockTap().askForPicture();
+    const QVector<TapSample> withPicture = collect(1);
+    ASSERT_FALSE(withPicture.isEmpty());
+    EXPECT_EQ(withPicture.first().picture.size(), QSize(160, 120));
+}
+
+TEST_F(BlockTapTest, AnMjpegCameraIsDecodedOnlyWhereAndWhenWanted) {
+    const QImage picture = gradient({320, 240});
+    MjpegHttpServer camera(jpegOf(picture));
+    ASSERT_FALSE(camera.url().isEmpty());
+    capture::blockTap().setLayout(someLayout());
+    auto window = connectTo(camera.url());
+    ASSERT_TRUE(window);
+    const QImage frame = firstFrame(*window);
+    ASSERT_FALSE(frame.isNull());
+    const QVector<TapSample> samples = collect(5);
+    ASSERT_GE(samples.size(), 5);
+    const TapSample& s = samples.last();
+    // The same pixels as the whole frame's decoding gives.
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 17; ++x) {
+            const capture::TapPixel& p = s.regions[0][y * 17 + x];
+            const QColor c = frame.pixelColor(10 + x, 10 + y);
+            ASSERT_LE(std::abs(p.r - c.red()) + std::abs(p.g - c.green()) + std::abs(p.b - c.blue()), 4)
+                << x << "," << y;
+        }
+}
+
+TEST_F(BlockTapTest, TheDemoIsAskedForItsFramesWhileTheTapIsOn) {
+    setClock(0);
+    auto window = connectTo(QStringLiteral("demo:night"));
+    ASSERT_TRUE(window);
+    capture::blockTap().setLayout(someLayout());
+    // A second of the program's clock: 25 frames, as a camera would have sent them.
+    setClock(1000);
+    capture::blockTap().pull();
+    EXPECT_EQ(capture::blockTap().take().size(), 25);
+    capture::blockTap().setLayout({});
+    setClock(2000);
+    capture::blockTap().pull();
+    EXPECT_TRUE(capture::blockTap().take().isEmpty());
+}
+
+} // namespace
