@@ -147,6 +147,8 @@ signals:
     // train's timetable line as shown when the label is that line's (else empty), taken before
     // the expected train moves on.
     void passage(const QString& label, const QDateTime& at, const QString& plannedLine);
+    // The timetable was read at start: its lines as in the file.
+    void timetableRead(const QList<QByteArray>& lines);
     // A scan tick's grab gave a frame, or none.
     void grabbed(bool frame);
     // The clock tick has run, once a second.

@@ -4,6 +4,7 @@
 #include "app/Unit1.h"
 #include "camerahealth/CameraHealth.h"
 #include "capture/CaptureWindow.h"
+#include "passages/PassagesWindow.h"
 #include "platform/BitmapFile.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
@@ -12,12 +13,14 @@
 #include "platform/Paths.h"
 #include "platform/TimeFormat.h"
 #include "record/PassageKeeper.h"
-#include "record/PassageRecord.h"
 #include "scores/ScoreHistory.h"
 #include "scores/ScoresWindow.h"
 #include "setup/SetupMenu.h"
+#include "timetable/Timetable.h"
+#include "timetable/TimetableLine.h"
 
 #include <QTimer>
+#include <cstdlib>
 
 namespace {
 
@@ -33,6 +36,16 @@ QImage frameInView(const TForm1& form) {
     } catch (const platform::Error&) {
         return {};
     }
+}
+
+// What steady detection saw of a train, for its speed and length: from its front reaching the
+// first block to reaching the other, and how long the blocks were covered, the two averaged.
+void addMeasures(record::Sighting& seen, const steady::Passage& steady) {
+    if (steady.direction.isEmpty())
+        return;
+    seen.frontGapMs = std::abs(steady.firstMs[1] - steady.firstMs[0]);
+    seen.coveredMs =
+        ((steady.lastMs[0] - steady.firstMs[0]) + (steady.lastMs[1] - steady.firstMs[1])) / 2;
 }
 
 } // namespace
@@ -57,15 +70,18 @@ Wiring::Wiring(TForm1& form)
     connect(&form, &TForm1::trainInBlock2, keeper_, [this] { keeper_->onBlock2(); });
     connect(&form, &TForm1::disarmed, keeper_, &PassageKeeper::disarmed);
     connect(&form, &TForm1::passage, keeper_,
-            [this](const QString& label, const QDateTime& at, const QString& plannedLine) {
-                const QString separator = platform::timeSeparator(platform::locale());
+            [this](const QString& label, const QDateTime& at, const QString&) {
                 // Steady detection tells more of the passage it is logging.
                 const std::optional<steady::Passage>& steady = steady_->logging();
-                keeper_->passage({.label = label,
-                                  .at = at,
-                                  .planned = record::plannedTime(plannedLine, separator),
-                                  .direction = steady ? steady->direction : QString(),
-                                  .seenMs = steady ? std::optional(steady->seenMs) : std::nullopt});
+                record::Sighting seen{.label = label,
+                                      .at = at,
+                                      .labelIsLine = lineLabels_.contains(label),
+                                      .direction = steady ? steady->direction : QString(),
+                                      .seenMs = steady ? std::optional(steady->seenMs)
+                                                       : std::nullopt};
+                if (steady)
+                    addMeasures(seen, *steady);
+                keeper_->passage(seen);
             });
     connect(&form, &TForm1::passage, history_, [this] { history_->markPassage(); });
     connect(keeper_, &PassageKeeper::notice, this,
@@ -77,6 +93,22 @@ Wiring::Wiring(TForm1& form)
     connect(&form, &TForm1::clockTicked, health_,
             [this] { health_->second(form_.CheckBox3->isChecked()); });
     connect(&form, &TForm1::closing, health_, &CameraHealth::stop);
+
+    // The timetable's lines for the record to match passages to; each second, whether the
+    // program is watching with a working camera, for the trains not seen. After the camera's
+    // health has heard of the second.
+    connect(&form, &TForm1::timetableRead, keeper_, [this](const QList<QByteArray>& lines) {
+        lineLabels_.clear();
+        for (const QByteArray& line : lines)
+            lineLabels_.insert(timetable::trainLabel(line));
+        keeper_->setTimetable(
+            timetable::matchableLines(lines, platform::timeSeparator(platform::locale())).trains);
+    });
+    connect(&form, &TForm1::clockTicked, keeper_, [this] {
+        const QDateTime now = platform::clock().now();
+        keeper_->second(now, form_.CheckBox3->isChecked() &&
+                                 !health_->noPictureSince(now.toMSecsSinceEpoch()));
+    });
     connect(health_, &CameraHealth::panel, this, [this](const QString& text, const QString& tip) {
         form_.StatusBar1->setPanelText(TForm1::CameraPanel, text);
         form_.StatusBar1->setPanelToolTip(TForm1::CameraPanel, tip);
@@ -118,6 +150,9 @@ Wiring::Wiring(TForm1& form)
     QAction* scoresItem = view->addAction(QStringLiteral("scores"));
     scoresItem->setObjectName(QStringLiteral("scores1"));
     platform::onEvent(scoresItem, &QAction::triggered, this, [this] { showScores(); });
+    QAction* passagesItem = view->addAction(QStringLiteral("passages"));
+    passagesItem->setObjectName(QStringLiteral("passages1"));
+    platform::onEvent(passagesItem, &QAction::triggered, this, [this] { showPassages(); });
 
     // "setup" after "view": remember and forget the setup; its note in the middle panel.
     setupMenu_ = new setup::SetupMenu(form);
@@ -141,4 +176,19 @@ void Wiring::showScores() {
     scoresWindow_->show();
     scoresWindow_->raise();
     scoresWindow_->activateWindow();
+}
+
+passages::PassagesWindow* Wiring::passagesWindow() const {
+    return passagesWindow_;
+}
+
+void Wiring::showPassages() {
+    if (!passagesWindow_) {
+        passagesWindow_ = new passages::PassagesWindow(platform::dataDir(), &form_);
+        connect(keeper_, &record::PassageKeeper::rowWritten, passagesWindow_,
+                &passages::PassagesWindow::rowAppended);
+    }
+    passagesWindow_->show();
+    passagesWindow_->raise();
+    passagesWindow_->activateWindow();
 }

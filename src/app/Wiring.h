@@ -1,16 +1,20 @@
 #pragma once
 // The one place where the window's news reaches the parts that listen to it (the passage record,
 // the score history, the camera's health) and where their news reaches the window: the camera's
-// panel, the "view" and "setup" menus, and one notice board for the status bar's middle panel.
+// panel, the "view" menu (scores, passages) and the "setup" menu, and one notice board for the status bar's middle panel.
 // Nothing outside src/app connects to the window.
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <memory>
 
 class TForm1;
 namespace camerahealth {
 class CameraHealth;
+}
+namespace passages {
+class PassagesWindow;
 }
 namespace platform {
 class NoticeBoard;
@@ -44,6 +48,11 @@ public:
     void showScores();
     // The score graph, once opened; else nullptr.
     scores::ScoresWindow* scoresWindow() const;
+    // "view" → "passages": opens the look back over the record, or brings it to the front; it
+    // follows the rows the record writes from then on.
+    void showPassages();
+    // The passages window, once opened; else nullptr.
+    passages::PassagesWindow* passagesWindow() const;
 
     // Whose notice the board shows: each part posts and takes down only its own.
     static inline const QString RecordNotice = QStringLiteral("record");
@@ -61,4 +70,8 @@ private:
     SteadyWatch* steady_;
     setup::SetupMenu* setupMenu_;
     QPointer<scores::ScoresWindow> scoresWindow_;
+    QPointer<passages::PassagesWindow> passagesWindow_;
+    // The labels the timetable's lines give ("Trein van " and the line): a label that is none
+    // of them was typed.
+    QSet<QString> lineLabels_;
 };

@@ -43,6 +43,7 @@ PassagesWindow::PassagesWindow(QString dataDir, QWidget* parent)
     auto* dayLabel = new QLabel(QStringLiteral("&day"), this);
     dayLabel->setBuddy(dayPicker_);
     folderButton_ = new QPushButton(QStringLiteral("open data folder"), this);
+    folderButton_->setAccessibleName(QStringLiteral("open data folder"));
     folderButton_->setToolTip(QDir::toNativeSeparators(dataDir_));
 
     model_ = new PassagesModel(days_, dataDir_, this);

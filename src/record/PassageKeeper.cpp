@@ -4,8 +4,11 @@
 #include "platform/Paths.h"
 #include "record/DayFolders.h"
 #include "record/PassageRecord.h"
+#include "record/RecordOptions.h"
+#include "record/TrainMeasures.h"
 
 #include <QDir>
+#include <cmath>
 #include <utility>
 
 namespace record {
@@ -13,6 +16,13 @@ namespace {
 
 // How often the date is looked at for pruning.
 constexpr int PruneCheckMs = 10 * 60 * 1000;
+
+// Whole seconds, as the record has always written them.
+std::optional<double> wholeSeconds(const std::optional<qint64>& ms) {
+    if (!ms)
+        return std::nullopt;
+    return double(std::llround(double(*ms) / 1000.0));
+}
 
 } // namespace
 
@@ -48,11 +58,50 @@ void PassageKeeper::disarmed() {
     picture_.reset();
 }
 
+void PassageKeeper::setTimetable(std::vector<PlannedTrain> trains) {
+    trains_ = std::move(trains);
+    matcher_.reset();
+}
+
+TrainMatcher& PassageKeeper::matcher(const QDateTime& now) {
+    if (!matcher_ || matcher_->windowMinutes() != matchMinutes) {
+        matcher_.emplace(trains_, matchMinutes);
+        if (watching_)
+            matcher_->watching(now, true);
+    }
+    return *matcher_;
+}
+
+void PassageKeeper::second(const QDateTime& now, bool watching) {
+    TrainMatcher& trains = matcher(now);
+    watching_ = watching;
+    trains.watching(now, watching);
+    for (const NotSeen& train : trains.tick(now))
+        if (!write(notSeenRow(train))) {
+            emit notice(QStringLiteral("record: %1").arg(csv_.errorString()));
+            return; // the next ones would fail alike; the matcher has let them go
+        }
+}
+
 void PassageKeeper::passage(const Sighting& seen) {
-    Passage row{seen.at, seen.label, seen.planned, std::nullopt, QString(), seen.direction,
-                seen.seenMs};
+    PassageRow row;
+    row.date = seen.at.date();
+    const QTime time = seen.at.time();
+    row.time = QTime(time.hour(), time.minute(), time.second());
+    const Match match = matcher(seen.at).passage(seen.at, directionFromText(seen.direction));
+    applyMatch(row, match);
+    row.train = !seen.labelIsLine ? seen.label
+                : match.kind == RowKind::Matched ? match.label
+                                                 : QString();
+    row.direction = directionFromText(seen.direction);
+    row.seenS = wholeSeconds(seen.seenMs);
+    if (blockDistanceM > 0 && seen.frontGapMs && seen.coveredMs) {
+        const double gapS = double(*seen.frontGapMs) / 1000.0;
+        row.speedKmh = wholeUnits(speedKmh(blockDistanceM, gapS));
+        row.lengthM = wholeUnits(lengthM(blockDistanceM, gapS, double(*seen.coveredMs) / 1000.0));
+    }
     if (pictureAt_)
-        row.block2Ms = pictureAt_->msecsTo(seen.at);
+        row.block2S = wholeSeconds(pictureAt_->msecsTo(seen.at));
     QString pictureError;
     if (picture_) {
         const SavedPicture saved = savePicture(picture_->take(), platform::dataDir(), seen.at);
@@ -61,12 +110,20 @@ void PassageKeeper::passage(const Sighting& seen) {
     }
     disarmed();
 
-    if (!csv_.append(fields(row)))
+    if (!write(row))
         emit notice(QStringLiteral("record: %1").arg(csv_.errorString()));
     else if (!pictureError.isEmpty())
         emit notice(QStringLiteral("picture: %1").arg(pictureError));
     else
         emit notice(QString());
+}
+
+bool PassageKeeper::write(const PassageRow& row) {
+    const QStringList fields = rowFields(row);
+    if (!csv_.append(fields))
+        return false;
+    emit rowWritten(fields);
+    return true;
 }
 
 void PassageKeeper::pruneIfNewDay() {

@@ -1,10 +1,14 @@
 #pragma once
-// Keeps every passage: a row in passages.csv and the picture of the train, and prunes old
-// pictures. It knows no window: it is told of arming and passages, asks for the frame when it
-// needs one, and says why a row or a picture was not written by its notice signal. Nothing here
-// ever raises into the scan cycle or opens a box.
+// Keeps every passage: a row in passages.csv and the picture of the train, each passage matched
+// to a timetable line, a row for each train not seen, and prunes old pictures. It knows no
+// window: it is told of the timetable, of each second, of arming and passages, asks for the
+// frame when it needs one, tells each row it wrote by its rowWritten signal and why a row or a
+// picture was not written by its notice signal. Nothing here ever raises into the scan cycle or
+// opens a box.
 #include "platform/CsvAppender.h"
 #include "record/PassagePicture.h"
+#include "record/PassageRow.h"
+#include "record/TrainMatcher.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -14,6 +18,7 @@
 #include <QTimer>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace record {
 
@@ -23,9 +28,13 @@ namespace record {
 struct Sighting {
     QString label{};                // as the log line shows it
     QDateTime at{};                 // the moment the log line names
-    QTime planned{};                // the planned time of the label's timetable line; or invalid
+    bool labelIsLine{};             // the label is a timetable line's own, not one typed
     QString direction{};            // "1→2" or "2→1", when the detector tells
     std::optional<qint64> seenMs{}; // how long the train was in view, when the detector tells
+    // From the front reaching the first block to its reaching the other, and how long a block
+    // was covered (front in to rear out), when the detector tells: for speed and length.
+    std::optional<qint64> frontGapMs{};
+    std::optional<qint64> coveredMs{};
 };
 
 class PassageKeeper : public QObject {
@@ -37,6 +46,12 @@ public:
     explicit PassageKeeper(FrameSource frame, QObject* parent = nullptr);
     ~PassageKeeper() override;
 
+    // The timetable's lines that passages are matched to; until told, none.
+    void setTimetable(std::vector<PlannedTrain> trains);
+    // Once a second: whether the program is watching with a working camera now. A row for each
+    // train not seen whose window has closed.
+    void second(const QDateTime& now, bool watching);
+
     // Block 2 was armed: the frame in view is kept and encoded meanwhile, in case the train
     // is not seen on block 2 itself.
     void armed();
@@ -46,6 +61,8 @@ public:
     // Block 2 was unticked without a passage: what armed it is no longer the train.
     void disarmed();
     // A passage was logged: the row and the picture, before this returns. It ends the arming.
+    // The row's planned time, delay and kind are those of the timetable line it matched; its
+    // train is that line's label, empty for an extra train, unless the label was typed.
     void passage(const Sighting& seen);
 
     // Removes old day folders when the date has changed since the last time (at once the first
@@ -58,8 +75,15 @@ signals:
     // Why the last row ("record: ...") or its picture ("picture: ...") was not written; empty
     // once a row and its picture are written again.
     void notice(const QString& text);
+    // A row was written to passages.csv: its fields, in the order of the file.
+    void rowWritten(const QStringList& fields);
 
 private:
+    // The matcher for the window in force (record::matchMinutes): made anew when that changed,
+    // which happens at start, before any passage.
+    TrainMatcher& matcher(const QDateTime& now);
+    bool write(const PassageRow& row);
+
     FrameSource frame_;
     platform::CsvAppender csv_;
     // Apart, so an encode never waits behind a long prune.
@@ -68,6 +92,9 @@ private:
     std::optional<PendingPicture> picture_;
     // When the picture kept was taken: block2_s counts from there.
     std::optional<QDateTime> pictureAt_;
+    std::vector<PlannedTrain> trains_;
+    std::optional<TrainMatcher> matcher_;
+    bool watching_ = false;
     QDate prunedOn_;
     QTimer pruneTimer_;
 };

@@ -1,8 +1,6 @@
 #include "record/PassageRecord.h"
 
-#include "platform/CsvAppender.h"
-
-#include <cmath>
+#include "record/PassageRow.h"
 
 namespace record {
 namespace {
@@ -27,9 +25,7 @@ bool isDigit(const QString& text, qsizetype at) {
 } // namespace
 
 QStringList header() {
-    return {QStringLiteral("date"),    QStringLiteral("time"),      QStringLiteral("train"),
-            QStringLiteral("planned"), QStringLiteral("delay_min"), QStringLiteral("block2_s"),
-            QStringLiteral("picture"), QStringLiteral("direction"), QStringLiteral("seen_s")};
+    return columnNames();
 }
 
 QTime plannedTime(const QString& line, const QString& separator) {
@@ -55,25 +51,6 @@ int delayMinutes(QTime planned, QTime actual) {
         (actual.hour() * 60 + actual.minute()) - (planned.hour() * 60 + planned.minute());
     constexpr int Day = 24 * 60;
     return ((minutes + Day / 2) % Day + Day) % Day - Day / 2;
-}
-
-QStringList fields(const Passage& p) {
-    const QString planned = p.planned.isValid() ? p.planned.toString(u"HH:mm") : QString();
-    const QString delay =
-        p.planned.isValid() ? QString::number(delayMinutes(p.planned, p.at.time())) : QString();
-    const auto seconds = [](const std::optional<qint64>& ms) {
-        return ms ? QString::number(std::llround(double(*ms) / 1000.0)) : QString();
-    };
-    // Fixed forms, whatever the locale: a spreadsheet reads these as a date and a time.
-    return {p.at.date().toString(u"yyyy-MM-dd"),
-            p.at.time().toString(u"HH:mm:ss"),
-            platform::csvText(p.train),
-            planned,
-            delay,
-            seconds(p.block2Ms),
-            p.picture,
-            p.direction,
-            seconds(p.seenMs)};
 }
 
 } // namespace record

@@ -1,5 +1,7 @@
 #include "record/PassageRow.h"
 
+#include "platform/CsvAppender.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -124,7 +126,7 @@ QStringList rowFields(const PassageRow& row) {
     fields[DateColumn] = row.date.toString(u"yyyy-MM-dd");
     if (row.time.isValid())
         fields[TimeColumn] = row.time.toString(u"HH:mm:ss");
-    fields[TrainColumn] = row.train;
+    fields[TrainColumn] = platform::csvText(row.train);
     if (row.planned.isValid())
         fields[PlannedColumn] = row.planned.toString(u"HH:mm");
     if (row.delayMin)

@@ -62,7 +62,8 @@ struct PassageRow {
 };
 
 // The row's twelve fields, in fixed forms whatever the locale: yyyy-MM-dd, HH:mm:ss, HH:mm,
-// numbers with a full stop and no more than one decimal, empty for what is not known.
+// numbers with a full stop and no more than one decimal, empty for what is not known; the label
+// as free text that no spreadsheet takes for a formula.
 QStringList rowFields(const PassageRow& row);
 
 // Values by column, empty for a column the row does not have.

@@ -56,6 +56,7 @@ void TForm1::loadTimetable() {
         item->setData(timetable::BytesRole, line);
         ListBox1->addItem(item);
     }
+    emit timetableRead(lines);
 }
 
 void TForm1::chooseExpectedTrain() {

@@ -6,6 +6,7 @@
 #include "detect/DetectionState.h"
 #include "record/PassageKeeper.h"
 #include "record/PassageRecord.h"
+#include "record/RecordReader.h"
 #include "support/RowName.h"
 #include "timetable/Timetable.h"
 
@@ -72,7 +73,7 @@ TEST_P(DemoPassagesTest, TwoTrainsTwoRows) {
     for (int train = 1; train <= 2; ++train) {
         SCOPED_TRACE(train);
         const QStringList& row = rows[train];
-        ASSERT_EQ(row.size(), 9);
+        ASSERT_EQ(row.size(), 12);
         EXPECT_EQ(row[0], "2026-06-15");
         EXPECT_EQ(row[1], loggedTime(lines[train]));
         EXPECT_EQ(row[2], loggedLabel(lines[train]));
@@ -84,6 +85,7 @@ TEST_P(DemoPassagesTest, TwoTrainsTwoRows) {
                 : QString::number(record::delayMinutes(QTime::fromString(row[3], u"HH:mm"),
                                                        QTime::fromString(row[1], u"HH:mm:ss")));
         EXPECT_EQ(row[4], delay);
+        EXPECT_EQ(row[9], row[3].isEmpty() ? "extra" : "matched");
         // From the tick the train reached block 2: the demo train covers it for about ten
         // seconds.
         bool whole = false;
@@ -93,9 +95,11 @@ TEST_P(DemoPassagesTest, TwoTrainsTwoRows) {
         EXPECT_EQ(row[6], QStringLiteral("passages/2026-06-15/%1.jpg")
                               .arg(QString(row[1]).replace(QLatin1Char(':'), QLatin1Char('-'))));
         EXPECT_EQ(picture(row[6]).size(), QSize(320, 240));
-        // The direction and the seconds in view are steady detection's alone.
+        // The direction, the seconds in view, speed and length are steady detection's alone.
         EXPECT_EQ(row[7], "");
         EXPECT_EQ(row[8], "");
+        EXPECT_EQ(row[10], "");
+        EXPECT_EQ(row[11], "");
     }
 }
 
@@ -179,8 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  "23:58", "5"},
                       TimingCase{"OnTime", QDateTime(Day, QTime(12, 0)), "12:01 Zwolle\n",
                                  QDateTime(Day, QTime(12, 1, 0)), "", "2026-06-15", "12:01", "0"},
+                      // A typed label is the train of the line its time matches all the same.
                       TimingCase{"LabelTypedOver", QDateTime(Day, QTime(12, 0)), "12:01\n",
-                                 QDateTime(Day, QTime(12, 1, 0)), "Sprinter", "2026-06-15", "", ""},
+                                 QDateTime(Day, QTime(12, 1, 0)), "Sprinter", "2026-06-15",
+                                 "12:01", "0"},
+                      TimingCase{"TooFarFromTheLine", QDateTime(Day, QTime(12, 0)), "12:30\n",
+                                 QDateTime(Day, QTime(12, 1, 0)), "", "2026-06-15", "", ""},
                       TimingCase{"LineWithoutATime", QDateTime(Day, QTime(12, 0)), "Sprinter\n",
                                  QDateTime(Day, QTime(12, 1, 0)), "", "2026-06-15", "", ""}),
     RowName());
@@ -200,10 +208,21 @@ TEST_F(PassageKeeperTest, TimeHasColonsWhateverTheLocaleAndThePlannedTimeItsSepa
     EXPECT_EQ(rows[1][4], "-1");
 }
 
-TEST_F(PassageKeeperTest, AnExistingRecordIsAddedToWithoutASecondHeader) {
-    const QByteArray before = "\xEF\xBB\xBF"
-                              "date,time,train,planned,delay_min,block2_s,picture\r\n"
-                              "2026-06-14,18:30:02,Trein van 18:30,18:30,0,9,\r\n";
+// A record begun by an earlier version keeps its header and its rows; the new rows come after
+// them with every column, and the record reads back whole.
+struct EarlierRecordCase {
+    const char* name;
+    QByteArray before;
+};
+void PrintTo(const EarlierRecordCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EarlierRecordTest : public PassageKeeperTest,
+                          public ::testing::WithParamInterface<EarlierRecordCase> {};
+
+TEST_P(EarlierRecordTest, IsAddedToWithoutASecondHeader) {
+    const QByteArray& before = GetParam().before;
     writeFile("passages.csv", before);
     writeTimetable("12:01\n12:02\n");
     auto form = watchingForm();
@@ -213,145 +232,31 @@ TEST_F(PassageKeeperTest, AnExistingRecordIsAddedToWithoutASecondHeader) {
     EXPECT_TRUE(readFile("passages.csv").startsWith(before));
     const QList<QStringList> rows = recordRows();
     ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[2].size(), 12);
     EXPECT_EQ(rows[2][2], "Trein van 12:01");
     EXPECT_EQ(rows[3][2], "Trein van 12:02");
+    EXPECT_EQ(rows[3][9], "matched");
     EXPECT_EQ(readFile("passages.csv").count("date,time"), 1);
-}
 
-// A record that can't be written costs the passage nothing else: the log line, the detector's
-// state and the expected train all go on, no box opens, and the status bar says why until a row
-// is written again.
-struct UnwritableCase {
-    const char* name;
-    std::function<void(const QString& path)> block;
-    QString reason;
-};
-void PrintTo(const UnwritableCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class UnwritableRecordTest : public PassageKeeperTest,
-                             public ::testing::WithParamInterface<UnwritableCase> {};
-
-TEST_P(UnwritableRecordTest, ThePassageGoesOnAndTheStatusBarSaysWhy) {
-    const QString path = dataPath("passages.csv");
-    GetParam().block(path);
-    writeTimetable("12:01\n12:02\n");
-    auto form = watchingForm();
-    drivePassage(*form);
-
-    EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.texts().join('\n').toStdString();
-    ASSERT_EQ(memoLines(*form).size(), 2);
-    EXPECT_EQ(nexttrain, 2);
-    EXPECT_FALSE(form->CheckBox2->isChecked());
-    EXPECT_EQ(inblok2, detect::False);
-    EXPECT_EQ(form->StatusBar1->panelText(TForm1::NoticePanel), "record: " + GetParam().reason);
-    // The clock keeps its panel.
-    EXPECT_EQ(form->StatusBar1->panelText(0).left(10), "15-06-2026");
-
-    // The notice stays until a row is written again; the next passage tries again.
-    tick(*form, emptyScene());
-    EXPECT_FALSE(form->StatusBar1->notice(TForm1::NoticePanel).isEmpty());
-    QFile::remove(path);
-    QDir(path).removeRecursively();
-    drivePassage(*form);
-    EXPECT_EQ(form->StatusBar1->panelText(TForm1::NoticePanel), VersionPanel);
-    const QList<QStringList> rows = recordRows();
-    ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[1][2], "Trein van 12:02");
+    const record::RecordContents read = record::readRecord(dataPath("passages.csv"));
+    EXPECT_EQ(read.skipped, 0);
+    ASSERT_EQ(read.rows.size(), 3u);
+    EXPECT_EQ(read.rows[0].train, "Trein van 18:30");
+    EXPECT_EQ(read.rows[2].kind, record::RowKind::Matched);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Causes, UnwritableRecordTest,
-    ::testing::Values(UnwritableCase{"FolderInItsPlace",
-                                     [](const QString& p) { QDir().mkpath(p + "/inside"); },
-                                     qt_error_string(EISDIR)},
-                      // Every write to /dev/full fails as on a full disk.
-                      UnwritableCase{"FullDisk",
-                                     [](const QString& p) { QFile::link("/dev/full", p); },
-                                     qt_error_string(ENOSPC)}),
+    Versions, EarlierRecordTest,
+    ::testing::Values(EarlierRecordCase{"SevenColumns",
+                                        "\xEF\xBB\xBF"
+                                        "date,time,train,planned,delay_min,block2_s,picture\r\n"
+                                        "2026-06-14,18:30:02,Trein van 18:30,18:30,0,9,\r\n"},
+                      EarlierRecordCase{"NineColumns",
+                                        "\xEF\xBB\xBF"
+                                        "date,time,train,planned,delay_min,block2_s,picture,"
+                                        "direction,seen_s\r\n"
+                                        "2026-06-14,18:30:02,Trein van 18:30,18:30,0,9,,1\xE2\x86\x92"
+                                        "2,6\r\n"}),
     RowName());
-
-TEST_F(PassageKeeperTest, ThePictureIsTheFullFrameThatArmedBlockTwo) {
-    auto form = watchingForm();
-    drivePassage(*form);
-    const QList<QStringList> rows = recordRows();
-    ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[1][6], "passages/2026-06-15/12-00-04.jpg");
-    const QImage shot = picture(rows[1][6]);
-    ASSERT_EQ(shot.size(), QSize(320, 240));
-
-    // Where the arming frame and the passage's own frame differ, and where they don't.
-    const QImage armed = frontInBlock1(), passage = emptyScene();
-    // Away from the train's edges, where JPEG blurs colours.
-    for (QPoint at : {QPoint(105, 130), QPoint(104, 150), QPoint(60, 200), QPoint(250, 30)}) {
-        SCOPED_TRACE(at.x());
-        const QColor want = armed.pixelColor(at), got = shot.pixelColor(at);
-        EXPECT_NEAR(got.red(), want.red(), 12);
-        EXPECT_NEAR(got.green(), want.green(), 12);
-        EXPECT_NEAR(got.blue(), want.blue(), 12);
-    }
-    EXPECT_GT(std::abs(shot.pixelColor(105, 130).blue() - passage.pixelColor(105, 130).blue()), 30);
-    // Nothing but the picture in the day folder: no file left from writing it.
-    EXPECT_EQ(QDir(dataPath("passages/2026-06-15"))
-                  .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList({"12-00-04.jpg"}));
-}
-
-TEST_F(PassageKeeperTest, ASecondPassageInTheSameSecondGetsASuffix) {
-    auto form = watchingForm();
-    drivePassage(*form);
-    tick(*form, frontInBlock1());
-    tick(*form, trainInBothBlocks());
-    clock_.advance(-2);
-    writeFrame(emptyScene());
-    form->scanTick();
-
-    const QList<QStringList> rows = recordRows();
-    ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[1][6], "passages/2026-06-15/12-00-04.jpg");
-    EXPECT_EQ(rows[2][1], "12:00:04");
-    EXPECT_EQ(rows[2][6], "passages/2026-06-15/12-00-04-2.jpg");
-    EXPECT_FALSE(picture(rows[2][6]).isNull());
-}
-
-TEST_F(PassageKeeperTest, AFailedPictureLeavesItsColumnEmptyAndTheRowWritten) {
-    // A file where the day's folder would go.
-    QDir().mkpath(dataPath("passages"));
-    writeFile("passages/2026-06-15", "not a folder");
-    writeTimetable("12:01\n");
-    auto form = watchingForm();
-    drivePassage(*form);
-
-    EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.texts().join('\n').toStdString();
-    const QList<QStringList> rows = recordRows();
-    ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[1][6], "");
-    EXPECT_TRUE(form->StatusBar1->notice(TForm1::NoticePanel).startsWith("picture: "));
-
-    QFile::remove(dataPath("passages/2026-06-15"));
-    drivePassage(*form);
-    EXPECT_EQ(recordRows().value(2).value(6), "passages/2026-06-15/12-00-07.jpg");
-    EXPECT_EQ(form->StatusBar1->panelText(TForm1::NoticePanel), VersionPanel);
-}
-
-// Block 2 unticked without a passage (scan ticked again): that arming's picture and time are not
-// the next train's.
-TEST_F(PassageKeeperTest, AnArmingThatEndsWithoutAPassageIsForgotten) {
-    auto form = watchingForm();
-    tick(*form, frontInBlock1());
-    tick(*form, trainInBothBlocks());
-    form->CheckBox3->setChecked(false);
-    form->CheckBox3->setChecked(true);
-    // Armed by hand, the train leaves: a passage with nothing known of its arming.
-    form->CheckBox2->setChecked(true);
-    inblok2 = detect::True;
-    tick(*form, emptyScene());
-
-    const QList<QStringList> rows = recordRows();
-    ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[1][5], "");
-    EXPECT_EQ(rows[1][6], "");
-}
 
 } // namespace

@@ -50,7 +50,8 @@ TEST_F(ScoreGraphTest, TheViewMenuComesAfterFileAndOpensTheScores) {
     EXPECT_EQ(menus[0]->menu(), form->file1);
     ASSERT_NE(menus[1]->menu(), nullptr);
     EXPECT_EQ(menus[1]->menu()->title(), "view");
-    ASSERT_EQ(menus[1]->menu()->actions().size(), 1);
+    // "scores", then "passages".
+    ASSERT_EQ(menus[1]->menu()->actions().size(), 2);
     EXPECT_EQ(menus[1]->menu()->actions()[0], scoresItem(*form));
     EXPECT_EQ(scoresItem(*form)->text(), "scores");
 

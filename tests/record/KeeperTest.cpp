@@ -2,6 +2,7 @@
 // test's own, no window.
 #include "record/PassageKeeper.h"
 #include "record/PassageRecord.h"
+#include "record/RecordOptions.h"
 #include "support/CsvRows.h"
 #include "support/DataDirTest.h"
 #include "support/RowName.h"
@@ -28,6 +29,11 @@ const QImage BlueFrame = [] {
 
 class KeeperTest : public DataDirTest {
 protected:
+    void TearDown() override {
+        record::matchMinutes = record::DefaultMatchMinutes;
+        record::blockDistanceM = 0;
+        DataDirTest::TearDown();
+    }
     // The keeper, given the frame in view and telling its notices to the test.
     std::unique_ptr<record::PassageKeeper> makeKeeper() {
         auto keeper = std::make_unique<record::PassageKeeper>([this] {
@@ -36,13 +42,15 @@ protected:
         });
         QObject::connect(keeper.get(), &record::PassageKeeper::notice,
                          [this](const QString& text) { notices << text; });
+        keeper->setTimetable({{1, QTime(12, 1), QStringLiteral("Trein van 12:01")},
+                              {2, QTime(12, 2), QStringLiteral("Trein van 12:02")}});
         return keeper;
     }
-    // A sighting one second after the last, with the label and the planned time given.
+    // A sighting one second after the last, with the label given: a line's own, or typed.
     record::Sighting next(const QString& label = QStringLiteral("Trein van 12:01"),
-                          QTime planned = QTime(12, 1)) {
+                          bool lineLabel = true) {
         clock_.advance(1);
-        return {.label = label, .at = clock_.now(), .planned = planned};
+        return {.label = label, .at = clock_.now(), .labelIsLine = lineLabel};
     }
     QList<QStringList> rows() const {
         const CsvRows csv = readCsv(readFile(QStringLiteral("passages.csv")));
@@ -73,8 +81,9 @@ TEST_F(KeeperTest, ARowAndThePictureOfTheFrameThatArmed) {
     const QList<QStringList> written = rows();
     ASSERT_EQ(written.size(), 2);
     EXPECT_EQ(written[0], record::header());
-    EXPECT_EQ(written[1], (QStringList{"2026-06-15", "12:00:08", "Trein van 12:01", "12:01", "-1",
-                                       "7", "passages/2026-06-15/12-00-08.jpg", "", ""}));
+    EXPECT_EQ(written[1],
+              (QStringList{"2026-06-15", "12:00:08", "Trein van 12:01", "12:01", "-1", "7",
+                           "passages/2026-06-15/12-00-08.jpg", "", "", "matched", "", ""}));
     const QImage shot = picture(written[1][6]);
     ASSERT_EQ(shot.size(), RedFrame.size());
     EXPECT_NEAR(shot.pixelColor(30, 20).red(), 220, 12);
@@ -130,11 +139,12 @@ class UnarmedPassageTest : public KeeperTest, public ::testing::WithParamInterfa
 TEST_P(UnarmedPassageTest, LeavesBlock2AndThePictureEmpty) {
     auto keeper = makeKeeper();
     GetParam().before(*keeper);
-    keeper->passage(next(QStringLiteral("Edit5"), QTime()));
+    keeper->passage(next(QStringLiteral("Edit5"), false));
     const QList<QStringList> written = rows();
     ASSERT_FALSE(written.isEmpty());
-    EXPECT_EQ(written.last(),
-              (QStringList{"2026-06-15", written.last()[1], "Edit5", "", "", "", "", "", ""}));
+    ASSERT_EQ(written.last().size(), 12);
+    EXPECT_EQ(written.last()[2], "Edit5");
+    EXPECT_EQ(written.last().mid(5, 4), (QStringList{"", "", "", ""}));
     EXPECT_EQ(notices.last(), "");
 }
 
@@ -190,7 +200,7 @@ TEST_P(KeeperFailureTest, TheNoticeSaysWhyUntilBothAreWrittenAgain) {
 
     c.unblock(dir_.path());
     keeper->armed();
-    keeper->passage(next(QStringLiteral("Trein van 12:02"), QTime(12, 2)));
+    keeper->passage(next(QStringLiteral("Trein van 12:02")));
     EXPECT_EQ(notices.last(), "");
     const QList<QStringList> written = rows();
     ASSERT_EQ(written.size(), c.rowWritten ? 3 : 2);
@@ -222,5 +232,149 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const QString& d) { QFile::remove(d + "/passages/2026-06-15"); },
                     "picture: ", true}),
     RowName());
+
+// What the train column holds: the matched line's label when the log's label was a line's own
+// (which slips with every surprise), nothing for an extra train, and a typed label as it is.
+struct TrainColumnCase {
+    const char* name;
+    QString label;
+    bool lineLabel;
+    QTime at;
+    QString train, planned, delay, kind;
+};
+
+void PrintTo(const TrainColumnCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TrainColumnTest : public KeeperTest, public ::testing::WithParamInterface<TrainColumnCase> {};
+
+TEST_P(TrainColumnTest, MatchedExtraAndTyped) {
+    const TrainColumnCase& c = GetParam();
+    auto keeper = makeKeeper();
+    clock_.set(QDateTime(QDate(2026, 6, 15), c.at));
+    keeper->passage({.label = c.label, .at = clock_.now(), .labelIsLine = c.lineLabel});
+    const QList<QStringList> written = rows();
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_EQ(written[1].mid(2, 3), (QStringList{c.train, c.planned, c.delay}));
+    EXPECT_EQ(written[1][9], c.kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrainColumnTest,
+    ::testing::Values(
+        TrainColumnCase{"LineLabelOfAnotherLine", "Trein van 12:02", true, QTime(12, 0, 50),
+                        "Trein van 12:01", "12:01", "-1", "matched"},
+        TrainColumnCase{"LineLabelOfNoTrainNear", "Trein van 12:01", true, QTime(13, 30),
+                        "", "", "", "extra"},
+        TrainColumnCase{"TypedAndMatched", "Thalys", false, QTime(12, 2, 10), "Thalys", "12:02",
+                        "0", "matched"},
+        TrainColumnCase{"TypedAndExtra", "Thalys", false, QTime(11, 40), "Thalys", "", "",
+                        "extra"}),
+    RowName());
+
+// A line's window watched through with a working camera and no passage: a row that says so, told
+// as it is written. Any second of it not watched: none.
+struct NotSeenCase {
+    const char* name;
+    int offFrom, offTo; // seconds after 12:00:00 not watched; none when equal
+    bool row;
+};
+
+void PrintTo(const NotSeenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NotSeenTest : public KeeperTest, public ::testing::WithParamInterface<NotSeenCase> {};
+
+TEST_P(NotSeenTest, ARowOnlyForAWindowWatchedThrough) {
+    const NotSeenCase& c = GetParam();
+    auto keeper = makeKeeper();
+    keeper->setTimetable({{1, QTime(12, 5), QStringLiteral("Trein van 12:05 IC 3500")}});
+    record::matchMinutes = 2;
+    QList<QStringList> told;
+    QObject::connect(keeper.get(), &record::PassageKeeper::rowWritten,
+                     [&told](const QStringList& fields) { told << fields; });
+    const QDateTime start = clock_.now();
+    for (int second = 0; second <= 10 * 60; ++second)
+        keeper->second(start.addSecs(second), second < c.offFrom || second >= c.offTo);
+
+    const QStringList row{"2026-06-15", "", "Trein van 12:05 IC 3500", "12:05", "", "", "",
+                          "",           "", "not seen",                "",      ""};
+    EXPECT_EQ(told, c.row ? QList<QStringList>{row} : QList<QStringList>{});
+    if (c.row)
+        EXPECT_EQ(rows(), (QList<QStringList>{record::header(), row}));
+    else
+        EXPECT_FALSE(QFile::exists(dataPath("passages.csv")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotSeenTest,
+    ::testing::Values(NotSeenCase{"WatchedThrough", 0, 0, true},
+                      // Its window is 12:03:00 to 12:08:00.
+                      NotSeenCase{"NotWatchedBeforeIt", 0, 3 * 60, true},
+                      NotSeenCase{"AnOutageInIt", 6 * 60, 6 * 60 + 30, false},
+                      NotSeenCase{"NotWatchedAtItsStart", 0, 3 * 60 + 1, false},
+                      NotSeenCase{"NotWatchedAtItsEnd", 7 * 60 + 59, 9 * 60, false}),
+    RowName());
+
+// Speed and length from steady detection's times, with the blocks' distance given.
+struct MeasureCase {
+    const char* name;
+    int blockDistanceM;
+    std::optional<qint64> frontGapMs, coveredMs;
+    QString speed, length;
+};
+
+void PrintTo(const MeasureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KeeperMeasureTest : public KeeperTest,
+                          public ::testing::WithParamInterface<MeasureCase> {};
+
+TEST_P(KeeperMeasureTest, SpeedAndLength) {
+    const MeasureCase& c = GetParam();
+    record::blockDistanceM = c.blockDistanceM;
+    auto keeper = makeKeeper();
+    record::Sighting seen = next();
+    seen.direction = QStringLiteral("1\u21922");
+    seen.frontGapMs = c.frontGapMs;
+    seen.coveredMs = c.coveredMs;
+    keeper->passage(seen);
+    ASSERT_EQ(rows().size(), 2);
+    EXPECT_EQ(rows()[1].mid(10), (QStringList{c.speed, c.length}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeeperMeasureTest,
+    ::testing::Values(
+        // 25 m in 0.5 s is 50 m/s: 180 km/h; 4 s covered is 200 m.
+        MeasureCase{"Given", 25, 500, 4000, "180", "200"},
+        MeasureCase{"RoundedToWholeUnits", 12, 700, 6500, "62", "111"},
+        MeasureCase{"NoDistanceGiven", 0, 500, 4000, "", ""},
+        MeasureCase{"NotSeenBySteadyDetection", 25, std::nullopt, std::nullopt, "", ""},
+        MeasureCase{"BothBlocksInOneFrame", 25, 0, 4000, "", ""}),
+    RowName());
+
+// The matching window as set now, also when it changed after the keeper was made (setup.ini and
+// the command line are applied after the window is built).
+TEST_F(KeeperTest, TheMatchingWindowInForce) {
+    auto keeper = makeKeeper();
+    keeper->setTimetable({{1, QTime(12, 10), QStringLiteral("Trein van 12:10")},
+                          {2, QTime(12, 30), QStringLiteral("Trein van 12:30")}});
+    clock_.set(QDateTime(QDate(2026, 6, 15), QTime(12, 3)));
+    keeper->passage(next());
+    record::matchMinutes = 5;
+    clock_.set(QDateTime(QDate(2026, 6, 15), QTime(12, 24)));
+    keeper->passage(next());
+    record::matchMinutes = 6;
+    keeper->passage(next());
+    const QList<QStringList> written = rows();
+    ASSERT_EQ(written.size(), 4);
+    EXPECT_EQ(written[1].mid(3, 2), (QStringList{"12:10", "-7"}));
+    EXPECT_EQ(written[2][9], "extra");
+    EXPECT_EQ(written[3].mid(3, 2), (QStringList{"12:30", "-6"}));
+}
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "detect/DetectionState.h"
 #include "platform/BitmapFile.h"
 #include "platform/Paths.h"
+#include "record/RecordOptions.h"
 #include "timetable/Timetable.h"
 
 #include <QDir>
@@ -36,6 +37,8 @@ void AppTest::SetUp() {
     capture::setDriverSource(dataPath(QStringLiteral("no-frames")));
     detect::resetState();
     timetable::resetState();
+    record::matchMinutes = record::DefaultMatchMinutes;
+    record::blockDistanceM = 0;
 }
 
 std::unique_ptr<TForm1> AppTest::createForm() { return std::make_unique<TForm1>(); }
