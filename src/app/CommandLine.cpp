@@ -26,6 +26,17 @@ std::optional<QSize> frameSizeOf(const QString& text) {
     return QSize(width, height);
 }
 
+// Plain digits from lowest to highest.
+std::optional<int> wholeNumber(const QString& text, int lowest, int highest) {
+    if (text.isEmpty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    const int number = text.toInt();
+    if (number < lowest || number > highest)
+        return std::nullopt;
+    return number;
+}
+
 } // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
@@ -76,6 +87,26 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                 line.error = QStringLiteral("--keep-days needs a whole number of days, 0 or more");
                 return line;
             }
+        } else if (QString minutes; value(QStringLiteral("--match-minutes"), minutes)) {
+            if (!line.error.isEmpty())
+                return line;
+            line.matchMinutes = wholeNumber(minutes, 0, record::MaxMatchMinutes);
+            if (!line.matchMinutes) {
+                line.error = QStringLiteral("--match-minutes needs a whole number of minutes "
+                                            "from 0 to %1, not \"%2\"")
+                                 .arg(QString::number(record::MaxMatchMinutes), minutes);
+                return line;
+            }
+        } else if (QString metres; value(QStringLiteral("--block-distance"), metres)) {
+            if (!line.error.isEmpty())
+                return line;
+            line.blockDistance = wholeNumber(metres, 0, record::MaxBlockDistanceM);
+            if (!line.blockDistance) {
+                line.error = QStringLiteral("--block-distance needs a whole number of metres "
+                                            "from 0 to %1, not \"%2\"")
+                                 .arg(QString::number(record::MaxBlockDistanceM), metres);
+                return line;
+            }
         } else {
             line.error = QStringLiteral("unknown option: %1").arg(arg);
             return line;
@@ -87,7 +118,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 QString usageText() {
     return QStringLiteral(
         "usage: spoorwacht [--camera SOURCE] [--size WxH] [--data-dir DIR] [--keep-days N] "
-        "[--steady] [--help] [--version]\n"
+        "[--steady] [--match-minutes N] [--block-distance METRES] [--help] [--version]\n"
         "\n"
         "Watches a railway track through a camera and logs every train that passes.\n"
         "\n"
@@ -113,6 +144,14 @@ QString usageText() {
         "                   0 keeps them all. passages.csv is never pruned. Default: 30\n"
         "  --steady         start with \"steady detection\" of the setup menu ticked:\n"
         "                   the detector for a real camera, which watches every frame.\n"
+        "  --match-minutes N\n"
+        "                   a passage is the train of the nearest timetable line within\n"
+        "                   N minutes either way that no earlier passage took; else it\n"
+        "                   is an extra train. 0 to 120. Default: 10, or setup.ini's.\n"
+        "  --block-distance METRES\n"
+        "                   the distance between the two blocks along the track, in whole\n"
+        "                   metres: with steady detection, each train's speed and length\n"
+        "                   go into passages.csv. 0 (the default) writes neither.\n"
         "  --help           show this text\n"
         "  --version        show the version\n");
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "record/DayFolders.h"
+#include "record/RecordOptions.h"
 
 #include <QSize>
 #include <QString>
@@ -11,6 +12,8 @@ struct CommandLine {
     QSize size;                             // empty: frames at the source's own size
     int keepDays = record::DefaultKeepDays; // days of pictures kept; 0 keeps all
     bool steady = false;                    // steady detection ticked at start
+    std::optional<int> matchMinutes;        // over setup.ini's: minutes either way of a line
+    std::optional<int> blockDistance;       // over setup.ini's: metres between the blocks
     bool help = false;
     bool version = false;
     QString error; // set when the line could not be read

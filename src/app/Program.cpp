@@ -4,6 +4,7 @@
 #include "capture/CaptureWindow.h"
 #include "platform/Paths.h"
 #include "record/DayFolders.h"
+#include "record/RecordOptions.h"
 #include "settingsdialog/Unit2.h"
 #include "setup/SetupMenu.h"
 
@@ -19,6 +20,15 @@ bool prepareProgram(const CommandLine& line) {
     capture::setFrameSize(line.size);
     record::setKeepDays(line.keepDays);
     return platform::ensureDataDir();
+}
+
+void applyOverSetup(const CommandLine& line, TForm1& form) {
+    if (line.steady)
+        form.setSteadyDetection(true);
+    if (line.matchMinutes)
+        record::matchMinutes = *line.matchMinutes;
+    if (line.blockDistance)
+        record::blockDistanceM = *line.blockDistance;
 }
 
 ProgramForms::ProgramForms() : main_(new TForm1()) { Form2 = new TForm2(); }

@@ -9,6 +9,10 @@ bool prepareProgram(const CommandLine& line);
 
 class TForm1;
 
+// What the command line chose over what setup.ini remembered, once the window is made: steady
+// detection, the matching window, the distance between the blocks.
+void applyOverSetup(const CommandLine& line, TForm1& form);
+
 // The program's two forms as program start makes them: the main window (it sets Form1 before its
 // creation handler runs) and the settings dialog, hidden until "filter" shows it. They go in the
 // reverse order, Form2 cleared with them.

@@ -29,9 +29,7 @@ int main(int argc, char** argv) {
                      qPrintable(platform::dataDir()));
 
     const ProgramForms forms;
-    // Over what setup.ini remembered.
-    if (line.steady)
-        forms.main().setSteadyDetection(true);
+    applyOverSetup(line, forms.main());
     forms.main().show();
     return QApplication::exec();
 }

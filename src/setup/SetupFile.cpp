@@ -14,7 +14,7 @@
 
 namespace setup {
 
-const std::array<NumberKey, 11> numberKeys{{
+const std::array<NumberKey, 13> numberKeys{{
     {"blok1x", &Values::blok1x, &blok1x, 0, AreaWidth - 1, true},
     {"blok1y", &Values::blok1y, &blok1y, 0, AreaHeight - 1, true},
     {"blok2x", &Values::blok2x, &blok2x, 0, AreaWidth - 1, true},
@@ -26,6 +26,10 @@ const std::array<NumberKey, 11> numberKeys{{
     {"greenmax", &Values::greenmax, &settings.greenmax, 0, 256, false},
     {"bluemin", &Values::bluemin, &settings.bluemin, 0, 256, false},
     {"bluemax", &Values::bluemax, &settings.bluemax, 0, 256, false},
+    {"matchminutes", &Values::matchminutes, &record::matchMinutes, 0, record::MaxMatchMinutes,
+     false},
+    {"blockdistance", &Values::blockdistance, &record::blockDistanceM, 0,
+     record::MaxBlockDistanceM, false},
 }};
 
 namespace {

@@ -1,6 +1,8 @@
 #pragma once
 // setup.ini: the detector's settings, the block places and the camera that the user chose to
 // remember, read back with every value checked.
+#include "record/RecordOptions.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -19,6 +21,8 @@ struct Values {
     bool scan = false;
     QString source; // empty: the first capture device
     bool steady = false; // steady detection
+    int32_t matchminutes = record::DefaultMatchMinutes; // a passage's distance from its line
+    int32_t blockdistance = 0; // metres between the blocks; 0: none given
     bool operator==(const Values&) const = default;
 };
 
@@ -37,7 +41,7 @@ struct NumberKey {
     int lowest, highest;
     bool blockOrigin;
 };
-extern const std::array<NumberKey, 11> numberKeys;
+extern const std::array<NumberKey, 13> numberKeys;
 
 // Larger than any setup; a bigger file is not read at all.
 constexpr qint64 MaxFileBytes = 64 * 1024;

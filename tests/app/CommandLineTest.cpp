@@ -104,6 +104,44 @@ TEST(CommandLineTest, KeepDaysIsAWholeNumberOfDaysZeroOrMore) {
     }
 }
 
+// The matching window and the distance between the blocks: whole numbers in their ranges; not
+// given, setup.ini's (or the default) stays.
+TEST(CommandLineTest, MatchMinutesAndBlockDistanceAreWholeNumbersInTheirRanges) {
+    struct Case {
+        std::vector<const char*> args;
+        std::optional<int> matchMinutes, blockDistance;
+        QString error;
+    };
+    const QString minutes = "--match-minutes needs a whole number of minutes from 0 to 120, not ";
+    const QString metres = "--block-distance needs a whole number of metres from 0 to 10000, not ";
+    const std::vector<Case> cases{
+        {{}, std::nullopt, std::nullopt, ""},
+        {{"--match-minutes", "5"}, 5, std::nullopt, ""},
+        {{"--match-minutes=0", "--block-distance=10000"}, 0, 10000, ""},
+        {{"--block-distance", "42"}, std::nullopt, 42, ""},
+        {{"--block-distance", "0"}, std::nullopt, 0, ""},
+        {{"--match-minutes", "121"}, std::nullopt, std::nullopt, minutes + "\"121\""},
+        {{"--match-minutes", "-1"}, std::nullopt, std::nullopt, minutes + "\"-1\""},
+        {{"--match-minutes", "ten"}, std::nullopt, std::nullopt, minutes + "\"ten\""},
+        {{"--match-minutes=+5"}, std::nullopt, std::nullopt, minutes + "\"+5\""},
+        {{"--block-distance", "12.5"}, std::nullopt, std::nullopt, metres + "\"12.5\""},
+        {{"--block-distance", "10001"}, std::nullopt, std::nullopt, metres + "\"10001\""},
+        {{"--block-distance", "99999999999"}, std::nullopt, std::nullopt,
+         metres + "\"99999999999\""},
+        {{"--block-distance="}, std::nullopt, std::nullopt, metres + "\"\""},
+        {{"--match-minutes"}, std::nullopt, std::nullopt, "--match-minutes needs a value"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = parse(c.args);
+        SCOPED_TRACE(c.args.empty() ? "" : c.args.back());
+        EXPECT_EQ(line.error, c.error);
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(line.matchMinutes, c.matchMinutes);
+            EXPECT_EQ(line.blockDistance, c.blockDistance);
+        }
+    }
+}
+
 struct ProgramRun {
     int status;
     QString out, err;
@@ -121,9 +159,12 @@ TEST(CommandLineTest, TheProgramAnswersHelpVersionAndUnknownOptions) {
     const ProgramRun help = runProgram({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.startsWith("usage: spoorwacht [--camera SOURCE] [--size WxH] "
-                                    "[--data-dir DIR] [--keep-days N] [--steady] [--help] "
+                                    "[--data-dir DIR] [--keep-days N] [--steady] "
+                                    "[--match-minutes N] [--block-distance METRES] [--help] "
                                     "[--version]\n"));
     EXPECT_TRUE(help.out.contains("  --steady "));
+    EXPECT_TRUE(help.out.contains("  --match-minutes N\n"));
+    EXPECT_TRUE(help.out.contains("  --block-distance METRES\n"));
     EXPECT_TRUE(help.out.contains("  --size WxH "));
     EXPECT_TRUE(help.out.contains("  --keep-days N "));
 

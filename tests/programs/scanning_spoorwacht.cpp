@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
 
     const ProgramForms forms;
     TForm1& form1 = forms.main();
+    applyOverSetup(line, form1);
     form1.show();
     form1.Timer2->setInterval(tickMs);
     form1.CheckBox3->click();

@@ -132,6 +132,21 @@ const ReadCase readCases[] = {
      {}},
     {"ScanAsADigit", "scan=1\nmode=change\n", [](Values& s) { s.scan = true; }, {}},
     {"SteadyDetection", "steady=true\n", [](Values& s) { s.steady = true; }, {}},
+    {"MatchingWindowAndBlockDistanceAtTheEdges",
+     "matchminutes=0\nblockdistance=10000\n",
+     [](Values& s) {
+         s.matchminutes = 0;
+         s.blockdistance = 10000;
+     },
+     {}},
+    {"MatchingWindowAndBlockDistanceOutsideTheirRanges",
+     "matchminutes=121\nblockdistance=-3\n",
+     nullptr,
+     {"matchminutes 121 lies outside 0 to 120", "blockdistance -3 lies outside 0 to 10000"}},
+    {"MatchingWindowAndBlockDistanceNotWhole",
+     "matchminutes=7.5\nblockdistance=12 m\n",
+     nullptr,
+     {R"(matchminutes "7.5" is not a whole number)", R"(blockdistance "12 m" is not a whole number)"}},
     {"ModeScanAndSteadyNeitherOne",
      "mode=yellow\nscan=maybe\nsteady=yes\n",
      nullptr,

@@ -8,6 +8,7 @@
 #include "capture/CaptureWindow.h"
 #include "detect/DetectionState.h"
 #include "platform/Paths.h"
+#include "record/RecordOptions.h"
 #include "setup/SetupMenu.h"
 #include "support/FileSizeLimit.h"
 #include "support/RowName.h"
@@ -151,6 +152,43 @@ TEST_F(SetupMenuTest, SteadyDetectionIsRememberedAndTakenUpAgain) {
     menuOf(*form)->steadyItem->trigger();
     EXPECT_FALSE(form->steadyDetection());
     EXPECT_FALSE(form->wiring().steady().watching());
+    EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+// The matching window and the distance between the blocks are remembered with the rest and
+// taken up at the next start; the command line goes over them.
+TEST_F(SetupMenuTest, TheRecordsOptionsAreRememberedAndTheCommandLineGoesOverThem) {
+    {
+        auto form = createForm();
+        record::matchMinutes = 4;
+        record::blockDistanceM = 35;
+        menuOf(*form)->rememberItem->trigger();
+        EXPECT_TRUE(boxes_.boxes.empty());
+    }
+    const QByteArray file = readFile("setup.ini");
+    EXPECT_TRUE(file.contains("matchminutes=4")) << file.toStdString();
+    EXPECT_TRUE(file.contains("blockdistance=35")) << file.toStdString();
+
+    record::matchMinutes = record::DefaultMatchMinutes;
+    record::blockDistanceM = 0;
+    {
+        auto form = createForm();
+        EXPECT_EQ(record::matchMinutes, 4);
+        EXPECT_EQ(record::blockDistanceM, 35);
+        EXPECT_EQ(note(*form), VersionText);
+    }
+
+    CommandLine line;
+    line.dataDir = dir_.path();
+    line.matchMinutes = 15;
+    ASSERT_TRUE(prepareProgram(line));
+    auto form = createForm();
+    applyOverSetup(line, *form);
+    EXPECT_EQ(record::matchMinutes, 15);
+    EXPECT_EQ(record::blockDistanceM, 35) << "not given on the command line: setup.ini's";
+    line.blockDistance = 0;
+    applyOverSetup(line, *form);
+    EXPECT_EQ(record::blockDistanceM, 0);
     EXPECT_TRUE(boxes_.boxes.empty());
 }
 
