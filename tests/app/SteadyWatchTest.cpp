@@ -10,6 +10,7 @@
 #include "capture/DemoConditions.h"
 #include "detect/DetectionState.h"
 #include "platform/NoticeBoard.h"
+#include "record/RecordOptions.h"
 #include "scores/ScoreHistory.h"
 #include "setup/SetupMenu.h"
 #include "steady/SteadyDetector.h"
@@ -18,6 +19,7 @@
 #include <QImageReader>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <cstdlib>
 
 using namespace testsupport;
 
@@ -87,7 +89,7 @@ TEST_F(SteadyWatchTest, ATrainIsLoggedOnceWithItsWayItsTimeInViewAndItsPicture) 
     const QList<QStringList> rows = recordRows();
     ASSERT_EQ(rows.size(), 2);
     const QStringList& row = rows[1];
-    ASSERT_EQ(row.size(), 9);
+    ASSERT_EQ(row.size(), 12);
     EXPECT_EQ(row[7], steady::OneToTwo);
     bool whole = false;
     // The train covers the blocks for some four seconds at its speed.
@@ -114,6 +116,32 @@ TEST_F(SteadyWatchTest, ATrainIsLoggedOnceWithItsWayItsTimeInViewAndItsPicture) 
     EXPECT_TRUE(history.steady());
     EXPECT_GT(history.steadySize(), 10 * (train.clearMs + 8000) / 1000 / 2);
     EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.texts().join('\n').toStdString();
+}
+
+// With the distance between the blocks given, the train's speed and length: the distance over
+// the time its front took from block to block, and that speed over the time a block was covered,
+// as the scene drives it (to about a frame either way).
+TEST_F(SteadyWatchTest, WithTheBlocksDistanceItsSpeedAndLength) {
+    record::blockDistanceM = 10;
+    const capture::demo::World scene({capture::demo::Condition::Day, capture::demo::Pace::Real});
+    const capture::demo::Run& train = scene.runs().first();
+    auto form = watching(QStringLiteral("demo:day"));
+    runUntil(*form, train.clearMs + 8000);
+
+    const QList<QStringList> rows = recordRows();
+    ASSERT_EQ(rows.size(), 2);
+    ASSERT_EQ(rows[1].size(), 12);
+    const double gapS = std::abs(train.reachesMs(blok2x) - train.reachesMs(blok1x)) / 1000.0;
+    const double coveredS = ((train.leavesMs(blok1x) - train.reachesMs(blok1x)) +
+                             (train.leavesMs(blok2x) - train.reachesMs(blok2x))) /
+                            2000.0;
+    const double speedKmh = 10 / gapS * 3.6;
+    const double lengthM = 10 / gapS * coveredS;
+    bool number = false;
+    EXPECT_NEAR(rows[1][10].toDouble(&number), speedKmh, speedKmh * 0.2);
+    EXPECT_TRUE(number) << rows[1][10].toStdString();
+    EXPECT_NEAR(rows[1][11].toDouble(&number), lengthM, lengthM * 0.2);
+    EXPECT_TRUE(number) << rows[1][11].toStdString();
 }
 
 // Steady detection off again: the block tap is off, and the scan tick's own detector watches.

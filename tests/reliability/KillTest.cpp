@@ -68,13 +68,17 @@ protected:
         ASSERT_TRUE(csv.error.isEmpty()) << csv.error.toStdString();
         ASSERT_GE(csv.rows.size(), 2);
         EXPECT_EQ(csv.rows[0].join(','),
-                  "date,time,train,planned,delay_min,block2_s,picture,direction,seen_s");
+                  "date,time,train,planned,delay_min,block2_s,picture,direction,seen_s,kind,"
+                  "speed_kmh,length_m");
         for (qsizetype i = 1; i < csv.rows.size(); ++i) {
             const QStringList& row = csv.rows[i];
-            ASSERT_EQ(row.size(), 9) << i;
+            ASSERT_EQ(row.size(), 12) << i;
             EXPECT_TRUE(QDate::fromString(row[0], u"yyyy-MM-dd").isValid());
             EXPECT_TRUE(QTime::fromString(row[1], u"HH:mm:ss").isValid());
-            EXPECT_TRUE(row[2].startsWith("Trein van 23:59") || row[2] == "Edit5") << i;
+            // The two lines' trains, then extra trains: unnamed, or with the field's own text.
+            EXPECT_TRUE((row[2].startsWith("Trein van 23:59") && row[9] == "matched") ||
+                        (row[2].isEmpty() && row[9] == "extra") || row[2] == "Edit5")
+                << i;
             QImageReader picture(dataPath(row[6]));
             EXPECT_EQ(picture.format(), "jpeg") << row[6].toStdString();
             EXPECT_EQ(picture.read().size(), QSize(320, 240)) << row[6].toStdString();
