@@ -14,8 +14,10 @@
 #include "scores/ScoreHistory.h"
 #include "setup/SetupMenu.h"
 #include "steady/SteadyDetector.h"
+#include "support/RowName.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QImageReader>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -33,9 +35,10 @@ protected:
     }
 
     // The demo camera under a condition, watched with steady detection from the scene's start.
-    std::unique_ptr<TForm1> watching(const QString& source) {
+    std::unique_ptr<TForm1> watching(const QString& source,
+                                     const QByteArray& timetable = "12:01\n12:30\n") {
         capture::setDriverSource(source);
-        writeTimetable("12:01\n12:30\n");
+        writeTimetable(timetable);
         auto form = createForm();
         form->Timer1->stop();
         form->Timer2->stop();
@@ -117,6 +120,46 @@ TEST_F(SteadyWatchTest, ATrainIsLoggedOnceWithItsWayItsTimeInViewAndItsPicture) 
     EXPECT_GT(history.steadySize(), 10 * (train.clearMs + 8000) / 1000 / 2);
     EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.texts().join('\n').toStdString();
 }
+
+// A line of the way the demo's trains never go is a train not seen once its window closed, when
+// the camera gave pictures all through it; a camera that gives none (an outage from the fifth
+// second) gives no such row.
+struct NotSeenCase {
+    const char* name;
+    bool camera;
+    QList<QStringList> rows; // those not of an extra train
+};
+void PrintTo(const NotSeenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LineNotSeenTest : public SteadyWatchTest,
+                        public ::testing::WithParamInterface<NotSeenCase> {};
+
+TEST_P(LineNotSeenTest, OnlyWithAWorkingCamera) {
+    const NotSeenCase& c = GetParam();
+    record::matchMinutes = 0;
+    auto form = watching(c.camera ? QStringLiteral("demo:day") : dataPath("no-frames"),
+                         "12:01 Sprinter 2\xE2\x86\x92" "1\n");
+    runUntil(*form, 130000); // the window of 12:01 closes at 12:02:00
+    // The demo's trains, all going 1→2, are extra trains.
+    QList<QStringList> notExtra;
+    const QList<QStringList> rows =
+        QFile::exists(dataPath("passages.csv")) ? recordRows() : QList<QStringList>{};
+    for (const QStringList& row : rows.mid(1))
+        if (row.value(9) != "extra")
+            notExtra << row;
+    EXPECT_EQ(notExtra, c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, LineNotSeenTest,
+    ::testing::Values(NotSeenCase{"Working",
+                                  true,
+                                  {{"2026-06-15", "", "Trein van 12:01 Sprinter 2\u21921", "12:01",
+                                    "", "", "", "", "", "not seen", "", ""}}},
+                      NotSeenCase{"GivingNoPicture", false, {}}),
+    RowName());
 
 // With the distance between the blocks given, the train's speed and length: the distance over
 // the time its front took from block to block, and that speed over the time a block was covered,
