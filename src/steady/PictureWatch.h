@@ -18,6 +18,10 @@ public:
     // StepMs, spread over the top, middle and bottom of the picture.
     static constexpr int WholeChangePercent = 55;
     static constexpr qint64 StepMs = 300;
+    // Or the light stepped by this factor within StepMs in two thirds of the picture at the
+    // least (a light switched, the exposure jumped, night vision), where a train's lamps light
+    // only the band it runs in.
+    static constexpr double LightStep = 1.3;
 
     void setLayout(int gridCount, const QVector<double>& lineAt);
     void forget();
@@ -61,7 +65,12 @@ private:
     bool noiseKnown_ = false;
     int changedPercent_ = 0;
     // Recent frames' changed percentages, for telling a change at once from one that spreads.
-    std::deque<std::pair<qint64, int>> recent_;
+    struct Recent {
+        qint64 ms = 0;
+        int percent = 0;
+        std::array<double, 3> thirdLight{}; // 0 where too few points tell
+    };
+    std::deque<Recent> recent_;
 };
 
 } // namespace steady
