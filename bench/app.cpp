@@ -3,10 +3,10 @@
 //             [--report] [--steady] [--camera SOURCE] [--size WxH] [--data-dir DIR]
 // --scan ticks "scan" once the window is up. --report prints, at the end, how the scan ticks
 // went: their block scores, how often block 2 was armed and how many pipelines were built, so
-// a benchmark can tell that the program was watching, not reconnecting or logging trains. --quit-after-paint prints "painted <ns>", the
-// CLOCK_MONOTONIC time at which the window had painted once, and closes it. A box that opens
-// (the program's error box, "no webcam found") is printed and ends the run: nobody would press
-// its button.
+// a benchmark can tell that the program was watching, not reconnecting or logging trains.
+// --quit-after-paint prints "painted <ns>", the CLOCK_MONOTONIC time at which the window had
+// painted once, and closes it. A box that opens (the program's error box, "no webcam found") is
+// printed and ends the run: nobody would press its button.
 #include "app/CommandLine.h"
 #include "app/Program.h"
 #include "app/Unit1.h"

@@ -77,12 +77,9 @@ Counts scanTicks(const World& world, const Conditions& conditions, qint64 toMs) 
     QVector<qint64> lines;
     qint64 pictureAt = -1;
     QVector<qint64> pictures;
-    QObject::connect(form.get(), &TForm1::armed, [&] {
-        pictureAt = origin.msecsTo(clock.now());
-    });
-    QObject::connect(form.get(), &TForm1::trainInBlock2, [&] {
-        pictureAt = origin.msecsTo(clock.now());
-    });
+    QObject::connect(form.get(), &TForm1::armed, [&] { pictureAt = origin.msecsTo(clock.now()); });
+    QObject::connect(form.get(), &TForm1::trainInBlock2,
+                     [&] { pictureAt = origin.msecsTo(clock.now()); });
     QObject::connect(form.get(), &TForm1::passage, [&] {
         lines << origin.msecsTo(clock.now());
         pictures << pictureAt;
@@ -163,9 +160,9 @@ int main(int argc, char** argv) {
             const Counts steady = steadyDetection(world, toMs);
             std::printf("| %s | %s | %d | %d | %d | %d | %d | %d | %d | %d | %d | %d |\n",
                         qPrintable(capture::demo::conditionName(condition)),
-                        qPrintable(capture::demo::paceName(pace)), trains, ticks.logged,
-                        ticks.once, ticks.pictures, ticks.extra, steady.logged, steady.once,
-                        steady.rightWay, steady.pictures, steady.extra);
+                        qPrintable(capture::demo::paceName(pace)), trains, ticks.logged, ticks.once,
+                        ticks.pictures, ticks.extra, steady.logged, steady.once, steady.rightWay,
+                        steady.pictures, steady.extra);
             std::fflush(stdout);
         }
     return 0;

@@ -167,14 +167,15 @@ int main(int argc, char** argv) {
     return bench::runBenchmarks(
         argc, argv, [] { capture::blockTap().setLayout({}); },
         [](const bench::Medians& m, std::ostream& out) {
-            const char* names[] = {"BM_SteadyFrameYuy2", "BM_WholeFrameYuy2",
-                                   "BM_SteadyFrameMjpeg", "BM_WholeFrameMjpeg"};
+            const char* names[] = {"BM_SteadyFrameYuy2", "BM_WholeFrameYuy2", "BM_SteadyFrameMjpeg",
+                                   "BM_WholeFrameMjpeg"};
             for (const char* name : names)
                 if (!m.count(name))
                     return false;
             // Microseconds a frame (the benchmarks' unit), and a core's share at the tap's rates.
             const double yuy2 = m.at("BM_SteadyFrameYuy2"), yuy2Whole = m.at("BM_WholeFrameYuy2");
-            const double mjpeg = m.at("BM_SteadyFrameMjpeg"), mjpegWhole = m.at("BM_WholeFrameMjpeg");
+            const double mjpeg = m.at("BM_SteadyFrameMjpeg"),
+                         mjpegWhole = m.at("BM_WholeFrameMjpeg");
             out << "steady_frame_us yuy2 " << yuy2 << " whole " << yuy2Whole << "\n";
             out << "steady_frame_us mjpeg " << mjpeg << " whole " << mjpegWhole << "\n";
             out << "steady_cpu_percent yuy2 " << yuy2 * capture::BlockTap::MostPerSecond / 1e4

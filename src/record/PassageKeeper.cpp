@@ -49,8 +49,8 @@ void PassageKeeper::disarmed() {
 }
 
 void PassageKeeper::passage(const Sighting& seen) {
-    Passage row{seen.at, seen.label, seen.planned, std::nullopt, QString(), seen.direction,
-                seen.seenMs};
+    Passage row{seen.at,   seen.label,     seen.planned, std::nullopt,
+                QString(), seen.direction, seen.seenMs};
     if (pictureAt_)
         row.block2Ms = pictureAt_->msecsTo(seen.at);
     QString pictureError;

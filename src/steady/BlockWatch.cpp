@@ -66,7 +66,8 @@ void BlockWatch::follow(const Area& area, const Light& light, double weight) {
         if (!reference_.inside[size_t(i)]) {
             // A pixel that came into the picture starts from what it shows.
             reference_.inside[size_t(i)] = true;
-            c = {float(p.r / light.gain[0]), float(p.g / light.gain[1]), float(p.b / light.gain[2])};
+            c = {float(p.r / light.gain[0]), float(p.g / light.gain[1]),
+                 float(p.b / light.gain[2])};
             continue;
         }
         c[0] += w * (float(p.r / light.gain[0]) - c[0]);
@@ -89,7 +90,8 @@ std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, c
 
     // Line the block up on its reference: the shift that makes them most alike in brightness,
     // a little against moving at all, so a quiet block stays where it is.
-    const float lightLuma = float(luma(float(light.gain[0]), float(light.gain[1]), float(light.gain[2])));
+    const float lightLuma =
+        float(luma(float(light.gain[0]), float(light.gain[1]), float(light.gain[2])));
     std::array<float, BlockSize * BlockSize> live{};
     for (int y = 0; y < BlockSize; ++y)
         for (int x = 0; x < BlockSize; ++x)
@@ -103,7 +105,8 @@ std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, c
                 if (!area[coreIndex(x, y)].inside || !ref.inside[size_t(r)])
                     continue;
                 const auto& c = ref.colour[size_t(r)];
-                const float d = live[size_t(y * BlockSize + x)] - lightLuma * luma(c[0], c[1], c[2]);
+                const float d =
+                    live[size_t(y * BlockSize + x)] - lightLuma * luma(c[0], c[1], c[2]);
                 cost += std::min(std::abs(d), 40.0f);
                 ++counted;
             }

@@ -134,7 +134,8 @@ bool PictureWatch::look(const QVector<capture::TapPixel>& points, const Light& l
             const int third = std::min(2, (i / GridColumns) / rowsPerThird);
             changed[third] += differ ? 1 : 0;
             ++counted[third];
-            const float was = 0.299f * ref.colour[0] + 0.587f * ref.colour[1] + 0.114f * ref.colour[2];
+            const float was =
+                0.299f * ref.colour[0] + 0.587f * ref.colour[1] + 0.114f * ref.colour[2];
             if (was >= LeastLumaForLight)
                 ratios[size_t(third)].push_back((luma(p) + 2.0) / (was + 2.0));
         }

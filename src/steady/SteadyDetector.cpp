@@ -29,7 +29,8 @@ bool samePixels(const capture::TapSample& a, const capture::TapSample& b) {
         if (x.size() != y.size())
             return false;
         for (qsizetype i = 0; i < x.size(); ++i)
-            if (x[i].r != y[i].r || x[i].g != y[i].g || x[i].b != y[i].b || x[i].inside != y[i].inside)
+            if (x[i].r != y[i].r || x[i].g != y[i].g || x[i].b != y[i].b ||
+                x[i].inside != y[i].inside)
                 return false;
         return true;
     };
@@ -44,7 +45,8 @@ SteadyDetector::SteadyDetector(QObject* parent) : QObject(parent) {
 }
 
 void SteadyDetector::setLayout(const WatchLayout& layout) {
-    const bool moved = layout.tap.regions != layout_.tap.regions || layout.picture != layout_.picture;
+    const bool moved =
+        layout.tap.regions != layout_.tap.regions || layout.picture != layout_.picture;
     layout_ = layout;
     picture_.setLayout(layout.gridCount, layout.lineAt);
     if (moved)

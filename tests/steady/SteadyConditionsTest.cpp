@@ -99,7 +99,8 @@ TEST_P(CameraRateTest, FastEnoughLogsEveryTrainSlowerNeverAFalseOne) {
         EXPECT_FALSE(problem.contains(QLatin1String("no train")) ||
                      problem.contains(QRegularExpression(QStringLiteral("logged [2-9] times"))))
             << problem.toStdString();
-    EXPECT_TRUE(result.notices.filter(QStringLiteral("frames a second from the camera")).size() == 1)
+    EXPECT_TRUE(result.notices.filter(QStringLiteral("frames a second from the camera")).size() ==
+                1)
         << result.notices.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -167,8 +168,8 @@ TEST(CameraFaultTest, ABlockOffThePictureIsNamedAndLogsNothing) {
     const qint64 to = world.runs()[1].clearMs + 10000;
     const SceneRun off = run(world, 0, to, {}, Block1, QPoint(316, 236));
     EXPECT_TRUE(off.passages.isEmpty());
-    EXPECT_TRUE(off.notices.contains(
-        QStringLiteral("steady detection: block 2 lies outside the picture")))
+    EXPECT_TRUE(
+        off.notices.contains(QStringLiteral("steady detection: block 2 lies outside the picture")))
         << off.notices.join(QLatin1Char('\n')).toStdString();
 
     // Three of its eleven columns beyond the left edge.
