@@ -21,9 +21,9 @@ constexpr double NoiseTimes = 4.5;
 
 } // namespace
 
-void PictureWatch::setLayout(int gridCount, const QVector<double>& lineAt) {
+void PictureWatch::setLayout(int gridCount, const QVector<double>& along) {
     gridCount_ = gridCount;
-    lineAt_ = lineAt;
+    along_ = along;
     forget();
 }
 
@@ -204,14 +204,14 @@ bool PictureWatch::look(const QVector<capture::TapPixel>& points, const Light& l
 }
 
 int PictureWatch::direction(qint64 around) const {
-    // The moments the line's points began to differ near the start of a passage: a train's
-    // front reaches them one after another.
-    std::vector<std::pair<double, double>> seen; // (place along the line, seconds)
-    for (int i = 0; i < lineAt_.size(); ++i) {
-        const Point& p = points_.value(gridCount_ + i);
+    // The moments the points began to differ near the start of a passage: a train's front
+    // reaches them one after another, from the side it came from.
+    std::vector<std::pair<double, double>> seen; // (place on the way, seconds)
+    for (int i = 0; i < along_.size() && i < points_.size(); ++i) {
+        const Point& p = points_[i];
         if (!p.began || *p.began < around - 3000 || *p.began > around + 6000)
             continue;
-        seen.emplace_back(lineAt_[i], double(*p.began - around) / 1000.0);
+        seen.emplace_back(along_[i], double(*p.began - around) / 1000.0);
     }
     if (seen.size() < 3)
         return 0;

@@ -48,7 +48,7 @@ void SteadyDetector::setLayout(const WatchLayout& layout) {
     const bool moved =
         layout.tap.regions != layout_.tap.regions || layout.picture != layout_.picture;
     layout_ = layout;
-    picture_.setLayout(layout.gridCount, layout.lineAt);
+    picture_.setLayout(layout.gridCount, layout.along);
     if (moved)
         blocks_ = {};
     if (episode_.active) {

@@ -121,7 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{"SnowDouble25fps", Condition::Snow, {25, 0, {}}, Pace::Double},
                       RateCase{"Lights25fps", Condition::Lights, {25, 0, {}}},
                       RateCase{"Standing15fps", Condition::Standing, {15, 0, {}}},
-                      RateCase{"NightDouble20fps", Condition::Night, {20, 0, {}}, Pace::Double}),
+                      RateCase{"NightDouble20fps", Condition::Night, {20, 0, {}}, Pace::Double},
+                      // A Motion JPEG camera's rate: a train that covers both blocks within one
+                      // frame still has its direction, from how its front crossed the picture.
+                      RateCase{"FastDouble10fps", Condition::Fast, {10, 0, {}}, Pace::Double}),
     testsupport::RowName());
 
 // A stream that stops for ten seconds and comes back with a few grey frames and then the frame
