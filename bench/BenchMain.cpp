@@ -21,8 +21,10 @@ public:
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
                 !run.error_occurred) {
                 const std::string& args = run.run_name.args;
-                medians[run.run_name.function_name + (args.empty() ? "" : "/" + args)] =
-                    run.GetAdjustedRealTime();
+                const std::string name =
+                    run.run_name.function_name + (args.empty() ? "" : "/" + args);
+                medians[name] = run.GetAdjustedRealTime();
+                medians[name + ":cpu"] = run.GetAdjustedCPUTime();
             }
         ConsoleReporter::ReportRuns(runs);
     }

@@ -8,7 +8,8 @@
 
 namespace bench {
 
-// Medians of the real time in milliseconds, by "name" or "name/args"; failed runs are left out.
+// Medians of the real time in the benchmark's unit, by "name" or "name/args", and of the CPU
+// time by "name:cpu"; failed runs are left out.
 using Medians = std::map<std::string, double>;
 
 // Runs the benchmarks the command line selects (Google Benchmark's options, plus

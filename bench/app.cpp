@@ -1,12 +1,12 @@
 // The program exactly as main() builds it, driven without a person for the benchmarks:
 //   bench_app [--scan] [--quit-after-paint | --quit-after-ticks N | --quit-after-seconds S]
-//             [--report] [--camera SOURCE] [--size WxH] [--data-dir DIR]
+//             [--report] [--steady] [--camera SOURCE] [--size WxH] [--data-dir DIR]
 // --scan ticks "scan" once the window is up. --report prints, at the end, how the scan ticks
 // went: their block scores, how often block 2 was armed and how many pipelines were built, so
-// a benchmark can tell that the program was watching, not reconnecting or logging trains. --quit-after-paint prints "painted <ns>", the
-// CLOCK_MONOTONIC time at which the window had painted once, and closes it. A box that opens
-// (the program's error box, "no webcam found") is printed and ends the run: nobody would press
-// its button.
+// a benchmark can tell that the program was watching, not reconnecting or logging trains.
+// --quit-after-paint prints "painted <ns>", the CLOCK_MONOTONIC time at which the window had
+// painted once, and closes it. A box that opens (the program's error box, "no webcam found") is
+// printed and ends the run: nobody would press its button.
 #include "app/CommandLine.h"
 #include "app/Program.h"
 #include "app/Unit1.h"
@@ -101,6 +101,8 @@ int main(int argc, char** argv) {
 
     const ProgramForms forms;
     TForm1* form1 = &forms.main();
+    if (line.steady)
+        form1->setSteadyDetection(true);
     FirstPaint firstPaint(form1);
     if (options.quitAfterPaint)
         app.installEventFilter(&firstPaint);

@@ -107,7 +107,7 @@ void BM_SteadyFrameYuy2(benchmark::State& state) {
         watcher.look(std::move(sample));
     }
 }
-BENCHMARK(BM_SteadyFrameYuy2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SteadyFrameYuy2)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 
 void BM_WholeFrameYuy2(benchmark::State& state) {
     YuyFrame& f = yuy();
@@ -118,7 +118,7 @@ void BM_WholeFrameYuy2(benchmark::State& state) {
         benchmark::DoNotOptimize(picture.constBits());
     }
 }
-BENCHMARK(BM_WholeFrameYuy2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeFrameYuy2)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 
 void BM_SteadyFrameMjpeg(benchmark::State& state) {
     const QByteArray& bytes = jpeg();
@@ -147,7 +147,7 @@ void BM_SteadyFrameMjpeg(benchmark::State& state) {
         watcher.look(std::move(sample));
     }
 }
-BENCHMARK(BM_SteadyFrameMjpeg)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SteadyFrameMjpeg)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 
 void BM_WholeFrameMjpeg(benchmark::State& state) {
     const QByteArray& bytes = jpeg();
@@ -159,7 +159,7 @@ void BM_WholeFrameMjpeg(benchmark::State& state) {
         benchmark::DoNotOptimize(picture.constBits());
     }
 }
-BENCHMARK(BM_WholeFrameMjpeg)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeFrameMjpeg)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 
 } // namespace
 
@@ -167,16 +167,20 @@ int main(int argc, char** argv) {
     return bench::runBenchmarks(
         argc, argv, [] { capture::blockTap().setLayout({}); },
         [](const bench::Medians& m, std::ostream& out) {
-            const char* names[] = {"BM_SteadyFrameYuy2", "BM_WholeFrameYuy2",
-                                   "BM_SteadyFrameMjpeg", "BM_WholeFrameMjpeg"};
+            const char* names[] = {"BM_SteadyFrameYuy2", "BM_WholeFrameYuy2", "BM_SteadyFrameMjpeg",
+                                   "BM_WholeFrameMjpeg"};
             for (const char* name : names)
                 if (!m.count(name))
                     return false;
-            // Microseconds a frame (the benchmarks' unit), and a core's share at the tap's rates.
-            const double yuy2 = m.at("BM_SteadyFrameYuy2"), yuy2Whole = m.at("BM_WholeFrameYuy2");
-            const double mjpeg = m.at("BM_SteadyFrameMjpeg"), mjpegWhole = m.at("BM_WholeFrameMjpeg");
-            out << "steady_frame_us yuy2 " << yuy2 << " whole " << yuy2Whole << "\n";
-            out << "steady_frame_us mjpeg " << mjpeg << " whole " << mjpegWhole << "\n";
+            // Microseconds a frame (the benchmarks' unit): the CPU time the process spent on it
+            // (what it costs the machine) and the real time; a core's share at the tap's rates.
+            const auto cpu = [&](const char* name) { return m.at(std::string(name) + ":cpu"); };
+            const double yuy2 = cpu("BM_SteadyFrameYuy2"), yuy2Whole = cpu("BM_WholeFrameYuy2");
+            const double mjpeg = cpu("BM_SteadyFrameMjpeg"), mjpegWhole = cpu("BM_WholeFrameMjpeg");
+            out << "steady_frame_us yuy2 " << yuy2 << " whole " << yuy2Whole << " real "
+                << m.at("BM_SteadyFrameYuy2") << "\n";
+            out << "steady_frame_us mjpeg " << mjpeg << " whole " << mjpegWhole << " real "
+                << m.at("BM_SteadyFrameMjpeg") << "\n";
             out << "steady_cpu_percent yuy2 " << yuy2 * capture::BlockTap::MostPerSecond / 1e4
                 << " ratio " << yuy2 / yuy2Whole << "\n";
             out << "steady_cpu_percent mjpeg " << mjpeg * capture::BlockTap::MostJpegPerSecond / 1e4

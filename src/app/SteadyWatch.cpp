@@ -47,7 +47,8 @@ SteadyWatch::~SteadyWatch() {
 void SteadyWatch::followSwitches() {
     // A screen reader names the fields by what they show.
     const bool steady = form_.steadyDetection();
-    form_.Edit1->setAccessibleName(steady ? QStringLiteral("block 1 score") : QStringLiteral("rood"));
+    form_.Edit1->setAccessibleName(steady ? QStringLiteral("block 1 score")
+                                          : QStringLiteral("rood"));
     form_.Edit2->setAccessibleName(steady ? QStringLiteral("block 2 score")
                                           : QStringLiteral("groen"));
     form_.Edit3->setAccessibleName(steady ? QStringLiteral("threshold") : QStringLiteral("blauw"));
@@ -87,8 +88,8 @@ void SteadyWatch::followBlocks() {
     const QRect block2(QPoint(blok2x, blok2y) - QPoint(steady::Margin, steady::Margin),
                        QSize(steady::AreaSize, steady::AreaSize));
     capture::TapLayout tap = now.tap;
-    if (now.tap.regions[0] != block1 || now.tap.regions[1] != block2 ||
-        now.picture != picture || tap.box != capture::frameSize() || tap.empty()) {
+    if (now.tap.regions[0] != block1 || now.tap.regions[1] != block2 || now.picture != picture ||
+        tap.box != capture::frameSize() || tap.empty()) {
         steady::WatchLayout layout = steady::layoutFor({blok1x, blok1y}, {blok2x, blok2y}, picture);
         layout.tap.box = capture::frameSize();
         detector_.setLayout(layout);

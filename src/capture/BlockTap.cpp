@@ -143,8 +143,9 @@ bool extract(const TapLayout& layout, QSize frameSize, const ReadRect& readRect,
 bool extractFromImage(const TapLayout& layout, const QImage& frame, TapSample& sample) {
     if (frame.isNull())
         return false;
-    const QImage bgr =
-        frame.format() == QImage::Format_BGR888 ? frame : frame.convertToFormat(QImage::Format_BGR888);
+    const QImage bgr = frame.format() == QImage::Format_BGR888
+                           ? frame
+                           : frame.convertToFormat(QImage::Format_BGR888);
     const ReadRect read = [&bgr](const QRect& rect, uint8_t* out) {
         for (int y = 0; y < rect.height(); ++y)
             std::copy_n(bgr.constScanLine(rect.top() + y) + 3 * rect.left(), 3 * rect.width(),

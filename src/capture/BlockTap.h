@@ -96,8 +96,7 @@ private:
 
 // The samples of a frame of frameSize whose pixels readRect gives, as painted into the
 // layout's box. False when a read failed.
-bool extract(const TapLayout& layout, QSize frameSize, const ReadRect& readRect,
-             TapSample& sample);
+bool extract(const TapLayout& layout, QSize frameSize, const ReadRect& readRect, TapSample& sample);
 // The same for a frame in memory.
 bool extractFromImage(const TapLayout& layout, const QImage& frame, TapSample& sample);
 

@@ -70,12 +70,14 @@ bool BufferTap::fromRaw(GstBuffer* buffer, const TapLayout& layout, bool picture
     if (!gst_video_frame_map(&frame, &info_, buffer, GST_MAP_READ))
         return false;
     const QSize size(GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame));
-    const bool read = planFor(layout, size).read(
-        [&](const std::vector<QRect>& rects, const std::vector<uint8_t*>& bgr) {
-            raw_->convertRects(frame, rects, bgr);
-            return true;
-        },
-        sample);
+    const bool read =
+        planFor(layout, size)
+            .read(
+                [&](const std::vector<QRect>& rects, const std::vector<uint8_t*>& bgr) {
+                    raw_->convertRects(frame, rects, bgr);
+                    return true;
+                },
+                sample);
     if (read && picture) {
         QImage whole(size, QImage::Format_BGR888);
         raw_->convert(frame, whole);
@@ -101,16 +103,16 @@ bool BufferTap::fromJpeg(GstBuffer* buffer, const TapLayout& layout, bool pictur
                 wanted.push_back(y);
         read = rows_.decode(layout.box, wanted) &&
                plan.read(eachRect([this](const QRect& rect, uint8_t* bgr) {
-                           for (int y = 0; y < rect.height(); ++y) {
-                               const uint8_t* row = rows_.row(rect.top() + y);
-                               if (!row || rect.right() >= rows_.width())
-                                   return false;
-                               std::copy_n(row + 3 * rect.left(), 3 * rect.width(),
-                                           bgr + 3 * size_t(y) * rect.width());
-                           }
-                           return true;
-                       }),
-                       sample);
+                             for (int y = 0; y < rect.height(); ++y) {
+                                 const uint8_t* row = rows_.row(rect.top() + y);
+                                 if (!row || rect.right() >= rows_.width())
+                                     return false;
+                                 std::copy_n(row + 3 * rect.left(), 3 * rect.width(),
+                                             bgr + 3 * size_t(y) * rect.width());
+                             }
+                             return true;
+                         }),
+                         sample);
     }
     if (read && picture) {
         QImage whole;

@@ -18,10 +18,14 @@ struct Named {
     const char* name;
 };
 constexpr Named ConditionNames[] = {
-    {Condition::Day, "day"},         {Condition::Fast, "fast"},
-    {Condition::Night, "night"},     {Condition::Shake, "shake"},
-    {Condition::Rain, "rain"},       {Condition::Snow, "snow"},
-    {Condition::BothWays, "both-ways"}, {Condition::Standing, "standing"},
+    {Condition::Day, "day"},
+    {Condition::Fast, "fast"},
+    {Condition::Night, "night"},
+    {Condition::Shake, "shake"},
+    {Condition::Rain, "rain"},
+    {Condition::Snow, "snow"},
+    {Condition::BothWays, "both-ways"},
+    {Condition::Standing, "standing"},
     {Condition::Lights, "lights"},
 };
 
@@ -57,7 +61,6 @@ Rgb blend(Rgb a, Rgb b, double t) {
     return {int(std::lround(a.r + (b.r - a.r) * t)), int(std::lround(a.g + (b.g - a.g) * t)),
             int(std::lround(a.b + (b.b - a.b) * t))};
 }
-
 
 // A train's colour at u pixels from its rear (of length pixels) and row y, or false where the
 // landscape shows (the rounded roof ends, the gaps between wagons, an empty wagon). lit says
@@ -227,12 +230,12 @@ namespace {
 constexpr double BrakePixels = 120.0;
 
 struct Motion {
-    double cruise;  // distance when it starts to brake
-    double t1;      // seconds of cruising before it brakes
-    double brakeA;  // deceleration
-    double tBrake;  // seconds of braking
-    double standS;  // seconds standing
-    double pullA;   // acceleration when it leaves
+    double cruise; // distance when it starts to brake
+    double t1;     // seconds of cruising before it brakes
+    double brakeA; // deceleration
+    double tBrake; // seconds of braking
+    double standS; // seconds standing
+    double pullA;  // acceleration when it leaves
 };
 
 Motion motionOf(const Run& run) {
@@ -310,7 +313,7 @@ struct FrameState {
     QPoint shift;
     double exposure = 1.0;
     bool nightVision = false;
-    double snow = 0;   // how white the ground has become
+    double snow = 0; // how white the ground has become
     double readNoise = 1.3;
     double shotNoise = 0.025;
     std::array<Visible, 2> trains{};
@@ -412,8 +415,8 @@ QPoint World::cameraShift(qint64 ms) const {
     if (conditions_.condition != Condition::Shake)
         return {};
     // Settled after some trains, and not back: two rows lower, then a column, ...
-    static constexpr std::array<QPoint, 6> After = {
-        QPoint(0, 2), QPoint(0, 2), QPoint(1, 3), QPoint(1, 3), QPoint(-1, 1), QPoint(0, 0)};
+    static constexpr std::array<QPoint, 6> After = {QPoint(0, 2), QPoint(0, 2),  QPoint(1, 3),
+                                                    QPoint(1, 3), QPoint(-1, 1), QPoint(0, 0)};
     QPoint shift;
     for (int i = 0; i < runs_.size() && runs_[i].clearMs <= ms; ++i)
         shift = After[size_t(i) % After.size()];
@@ -506,10 +509,11 @@ std::unique_ptr<FrameState> World::stateAt(qint64 ms, quint32 frame) const {
         for (int i = 0; i < Flakes; ++i) {
             const quint32 h = mix(quint32(i) * 0x27d4eb2du + 5u);
             const double speed = 22 + double(mix(h) % 20);
-            const double y = std::fmod(double(mix(h + 2) % (Height + 20)) + speed * t, Height + 20.0) - 10;
-            const double x = double(h % Width) + (4 + mix(h + 3) % 5) *
-                                                      std::sin(t * (0.6 + unit(mix(h + 4))) +
-                                                               6.28 * unit(mix(h + 5)));
+            const double y =
+                std::fmod(double(mix(h + 2) % (Height + 20)) + speed * t, Height + 20.0) - 10;
+            const double x = double(h % Width) +
+                             (4 + mix(h + 3) % 5) *
+                                 std::sin(t * (0.6 + unit(mix(h + 4))) + 6.28 * unit(mix(h + 5)));
             s.flakes.push_back({x, y, int(mix(h + 6) % 2)});
             const FrameState::Flake& flake = s.flakes.back();
             for (int row = std::max(0, int(std::ceil(y - flake.radius - 0.5)));
@@ -539,8 +543,8 @@ Rgb sceneColour(const FrameState& s, const int* hills, int x, int y) {
     }
     case Condition::Rain:
         // Overcast: grey light, no blue sky, the ground wet and dark.
-        c = y < hill ? Rgb{150, 156, 162} : blend(scaled(c, y > Bottom ? 0.75 : 0.85),
-                                                  Rgb{110, 112, 115}, 0.25);
+        c = y < hill ? Rgb{150, 156, 162}
+                     : blend(scaled(c, y > Bottom ? 0.75 : 0.85), Rgb{110, 112, 115}, 0.25);
         break;
     case Condition::Snow: {
         const Rgb white{214, 216, 222};
@@ -583,7 +587,9 @@ Rgb weather(const FrameState& s, int x, int y, Rgb c) {
             return blend(c, Rgb{215, 220, 225}, 0.35);
     }
     for (int i : s.flakesOnRow[size_t(y)])
-        if (const FrameState::Flake& flake = s.flakes[size_t(i)]; std::abs(x - flake.x) <= flake.radius + 0.5 && std::abs(y - flake.y) <= flake.radius + 0.5)
+        if (const FrameState::Flake& flake = s.flakes[size_t(i)];
+            std::abs(x - flake.x) <= flake.radius + 0.5 &&
+            std::abs(y - flake.y) <= flake.radius + 0.5)
             return blend(c, Rgb{238, 240, 244}, 0.85);
     return c;
 }

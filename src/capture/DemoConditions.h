@@ -46,8 +46,8 @@ struct Run {
     qint64 enterMs = 0;
     qint64 clearMs = 0;
     bool leftToRight = true;
-    int length = 0;     // pixels
-    double speed = 0;   // pixels a second while it runs
+    int length = 0;   // pixels
+    double speed = 0; // pixels a second while it runs
     Kind kind = Kind::Yellow;
     double stopAt = -1; // pixels its front has come when it stands; negative: it never stops
     qint64 standMs = 0;

@@ -205,20 +205,21 @@ void DemoSource::feedTap() {
         std::optional<demo::World::Frame> frame;
         if (world_)
             frame.emplace(world_->frame(sceneMs, number));
-        const bool read = extract(layout, QSize(demo::Width, demo::Height),
-                                  [&](const QRect& rect, uint8_t* bgr) {
-                                      if (frame)
-                                          frame->renderRect(rect, bgr);
-                                      else
-                                          demo::renderRect(sceneMs, number, rect, bgr);
-                                      return true;
-                                  },
-                                  sample);
+        const bool read = extract(
+            layout, QSize(demo::Width, demo::Height),
+            [&](const QRect& rect, uint8_t* bgr) {
+                if (frame)
+                    frame->renderRect(rect, bgr);
+                else
+                    demo::renderRect(sceneMs, number, rect, bgr);
+                return true;
+            },
+            sample);
         if (!read)
             continue;
         if (tap.pictureWanted()) {
-            const QImage whole = world_ ? world_->render(sceneMs, number)
-                                        : demo::render(sceneMs, number);
+            const QImage whole =
+                world_ ? world_->render(sceneMs, number) : demo::render(sceneMs, number);
             sample.picture = layout.box.isEmpty() ? whole.convertToFormat(QImage::Format_BGR888)
                                                   : fitInside(whole, layout.box);
         }

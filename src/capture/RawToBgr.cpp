@@ -215,11 +215,11 @@ void copyPart(const GstVideoFrame& f, const QRect& part, GstVideoFrame& to, int 
             if (GST_VIDEO_FORMAT_INFO_PLANE(info, c) != p)
                 continue;
             const int pstride = GST_VIDEO_FORMAT_INFO_PSTRIDE(info, c);
-            const uint8_t* from = static_cast<const uint8_t*>(f.data[p]) +
-                                  ptrdiff_t(GST_VIDEO_FORMAT_INFO_SCALE_HEIGHT(info, c, part.top())) *
-                                      stride(f, int(p)) +
-                                  ptrdiff_t(GST_VIDEO_FORMAT_INFO_SCALE_WIDTH(info, c, part.left())) *
-                                      pstride;
+            const uint8_t* from =
+                static_cast<const uint8_t*>(f.data[p]) +
+                ptrdiff_t(GST_VIDEO_FORMAT_INFO_SCALE_HEIGHT(info, c, part.top())) *
+                    stride(f, int(p)) +
+                ptrdiff_t(GST_VIDEO_FORMAT_INFO_SCALE_WIDTH(info, c, part.left())) * pstride;
             uint8_t* into = static_cast<uint8_t*>(to.data[p]) +
                             ptrdiff_t(GST_VIDEO_FORMAT_INFO_SCALE_WIDTH(info, c, at)) * pstride;
             const int bytes = GST_VIDEO_FORMAT_INFO_SCALE_WIDTH(info, c, part.width()) * pstride;
@@ -245,7 +245,8 @@ void RawToBgr::convertRect(const GstVideoFrame& f, const QRect& rect, uint8_t* b
             if (GST_VIDEO_FORMAT_INFO_PLANE(info, c) != p)
                 continue;
             const ptrdiff_t offset =
-                ptrdiff_t(GST_VIDEO_FORMAT_INFO_SCALE_HEIGHT(info, c, part.top())) * stride(f, int(p)) +
+                ptrdiff_t(GST_VIDEO_FORMAT_INFO_SCALE_HEIGHT(info, c, part.top())) *
+                    stride(f, int(p)) +
                 ptrdiff_t(GST_VIDEO_FORMAT_INFO_SCALE_WIDTH(info, c, part.left())) *
                     GST_VIDEO_FORMAT_INFO_PSTRIDE(info, c);
             view.data[p] = static_cast<uint8_t*>(f.data[p]) + offset;

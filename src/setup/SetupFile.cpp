@@ -47,8 +47,7 @@ const ColourRange colourRanges[] = {
     {"bluemin", "bluemax", &Values::bluemin, &Values::bluemax},
 };
 
-const QLatin1StringView ModeKey("mode"), ScanKey("scan"), SourceKey("source"),
-    SteadyKey("steady");
+const QLatin1StringView ModeKey("mode"), ScanKey("scan"), SourceKey("source"), SteadyKey("steady");
 
 constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 

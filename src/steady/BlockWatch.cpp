@@ -47,6 +47,7 @@ void BlockWatch::adopt(const Area& area, const Light& light) {
     }
     has_ = true;
     shift_ = {};
+    hasLastChanged_ = false;
 }
 
 void BlockWatch::follow(const Area& area, const Light& light, double weight) {
@@ -65,7 +66,8 @@ void BlockWatch::follow(const Area& area, const Light& light, double weight) {
         if (!reference_.inside[size_t(i)]) {
             // A pixel that came into the picture starts from what it shows.
             reference_.inside[size_t(i)] = true;
-            c = {float(p.r / light.gain[0]), float(p.g / light.gain[1]), float(p.b / light.gain[2])};
+            c = {float(p.r / light.gain[0]), float(p.g / light.gain[1]),
+                 float(p.b / light.gain[2])};
             continue;
         }
         c[0] += w * (float(p.r / light.gain[0]) - c[0]);
@@ -75,7 +77,8 @@ void BlockWatch::follow(const Area& area, const Light& light, double weight) {
 }
 
 std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, const Light& light,
-                                       QPoint* shiftOut) const {
+                                       QPoint* shiftOut, Mask* changedOut,
+                                       const Mask* before) const {
     if (area.size() != AreaSize * AreaSize)
         return std::nullopt;
     int inside = 0;
@@ -87,7 +90,8 @@ std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, c
 
     // Line the block up on its reference: the shift that makes them most alike in brightness,
     // a little against moving at all, so a quiet block stays where it is.
-    const float lightLuma = float(luma(float(light.gain[0]), float(light.gain[1]), float(light.gain[2])));
+    const float lightLuma =
+        float(luma(float(light.gain[0]), float(light.gain[1]), float(light.gain[2])));
     std::array<float, BlockSize * BlockSize> live{};
     for (int y = 0; y < BlockSize; ++y)
         for (int x = 0; x < BlockSize; ++x)
@@ -101,7 +105,8 @@ std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, c
                 if (!area[coreIndex(x, y)].inside || !ref.inside[size_t(r)])
                     continue;
                 const auto& c = ref.colour[size_t(r)];
-                const float d = live[size_t(y * BlockSize + x)] - lightLuma * luma(c[0], c[1], c[2]);
+                const float d =
+                    live[size_t(y * BlockSize + x)] - lightLuma * luma(c[0], c[1], c[2]);
                 cost += std::min(std::abs(d), 40.0f);
                 ++counted;
             }
@@ -127,6 +132,8 @@ std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, c
 
     const double limit = threshold();
     int changed = 0, counted = 0;
+    if (changedOut)
+        changedOut->fill(false);
     for (int y = 0; y < BlockSize; ++y)
         for (int x = 0; x < BlockSize; ++x) {
             const capture::TapPixel& p = area[coreIndex(x, y)];
@@ -137,7 +144,11 @@ std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, c
             const double d = std::max({std::abs(p.r - light.gain[0] * c[0]),
                                        std::abs(p.g - light.gain[1] * c[1]),
                                        std::abs(p.b - light.gain[2] * c[2])});
-            changed += d > limit ? 1 : 0;
+            const size_t k = size_t(y * BlockSize + x);
+            const bool differs = d > limit;
+            if (changedOut)
+                (*changedOut)[k] = differs;
+            changed += differs && (!before || (*before)[k]) ? 1 : 0;
             ++counted;
         }
     if (counted < LeastInside)
@@ -145,10 +156,15 @@ std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, c
     return int(std::lround(100.0 * changed / counted));
 }
 
-std::optional<int> BlockWatch::measure(const Area& area, const Light& light) {
+std::optional<int> BlockWatch::measure(const Area& area, const Light& light, qint64 sinceLastMs) {
     if (!has_)
         return std::nullopt;
-    return compare(reference_, area, light, &shift_);
+    const bool persist = hasLastChanged_ && sinceLastMs > 0 && sinceLastMs <= PersistMs;
+    const Mask before = lastChanged_;
+    const std::optional<int> score =
+        compare(reference_, area, light, &shift_, &lastChanged_, persist ? &before : nullptr);
+    hasLastChanged_ = score.has_value();
+    return score;
 }
 
 void BlockWatch::remember(const Area& area) {

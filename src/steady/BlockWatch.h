@@ -36,8 +36,11 @@ public:
 
     // The percentage of the block's pixels that differ from the reference, or nothing when too
     // little of the block lies inside the picture (or there is no reference yet). Lines the
-    // block up first: shift() tells by how much.
-    std::optional<int> measure(const Area& area, const Light& light);
+    // block up first: shift() tells by how much. With the last frame measured less than
+    // PersistMs before (sinceLastMs), a pixel counts only when it differed in that frame too:
+    // rain, snowflakes and noise are somewhere else in every frame, a train is not.
+    static constexpr qint64 PersistMs = 250;
+    std::optional<int> measure(const Area& area, const Light& light, qint64 sinceLastMs = 0);
     QPoint shift() const { return shift_; }
 
     // The camera's noise as this block sees it, from two frames of a quiet block a moment
@@ -61,14 +64,18 @@ private:
         std::array<std::array<float, 3>, AreaSize * AreaSize> colour{};
         std::array<bool, AreaSize * AreaSize> inside{};
     };
+    using Mask = std::array<bool, BlockSize * BlockSize>;
     std::optional<int> compare(const Reference& reference, const Area& area, const Light& light,
-                               QPoint* shift) const;
+                               QPoint* shift, Mask* changed = nullptr,
+                               const Mask* before = nullptr) const;
     double threshold() const;
 
     Reference reference_;
     bool has_ = false;
     std::optional<Reference> kept_;
     QPoint shift_;
+    Mask lastChanged_{};
+    bool hasLastChanged_ = false;
     double noise_ = 2.0;
     bool noiseKnown_ = false;
     std::array<float, BlockSize * BlockSize> lastLuma_{};

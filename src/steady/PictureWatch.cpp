@@ -21,9 +21,9 @@ constexpr double NoiseTimes = 4.5;
 
 } // namespace
 
-void PictureWatch::setLayout(int gridCount, const QVector<double>& lineAt) {
+void PictureWatch::setLayout(int gridCount, const QVector<double>& along) {
     gridCount_ = gridCount;
-    lineAt_ = lineAt;
+    along_ = along;
     forget();
 }
 
@@ -115,6 +115,7 @@ bool PictureWatch::look(const QVector<capture::TapPixel>& points, const Light& l
     int changed[3] = {0, 0, 0}, counted[3] = {0, 0, 0};
     const int rowsPerThird = std::max(1, GridRows / 3);
     const float w = float(std::clamp(weight, 0.0, 1.0));
+    std::array<std::vector<double>, 3> ratios; // brightness against the reference, per third
     for (int i = 0; i < points.size(); ++i) {
         Point& ref = points_[i];
         const capture::TapPixel& p = points[i];
@@ -133,6 +134,10 @@ bool PictureWatch::look(const QVector<capture::TapPixel>& points, const Light& l
             const int third = std::min(2, (i / GridColumns) / rowsPerThird);
             changed[third] += differ ? 1 : 0;
             ++counted[third];
+            const float was =
+                0.299f * ref.colour[0] + 0.587f * ref.colour[1] + 0.114f * ref.colour[2];
+            if (was >= LeastLumaForLight)
+                ratios[size_t(third)].push_back((luma(p) + 2.0) / (was + 2.0));
         }
         ref.lastLuma = luma(p);
         if (!p.inside) {
@@ -152,23 +157,46 @@ bool PictureWatch::look(const QVector<capture::TapPixel>& points, const Light& l
         for (size_t c = 0; c < 3; ++c)
             ref.colour[c] += pw * (now[c] - ref.colour[c]);
     }
+    std::array<double, 3> thirdLight{};
+    for (size_t third = 0; third < 3; ++third) {
+        std::vector<double>& r = ratios[third];
+        if (r.size() < 4)
+            continue;
+        const auto middle = r.begin() + std::ptrdiff_t(r.size() / 2);
+        std::nth_element(r.begin(), middle, r.end());
+        thirdLight[third] = *middle;
+    }
     const int all = counted[0] + counted[1] + counted[2];
     changedPercent_ =
         all ? int(std::lround(100.0 * (changed[0] + changed[1] + changed[2]) / all)) : 0;
 
-    // At once: most of the picture differs now, all over it, and a moment ago it didn't.
-    while (!recent_.empty() && recent_.front().first < ms - 2000)
+    // At once: most of the picture differs now, all over it, and a moment ago it didn't; or
+    // the light stepped within a moment.
+    while (!recent_.empty() && recent_.front().ms < ms - 2000)
         recent_.pop_front();
     bool before = false;
-    for (const auto& [at, percent] : recent_)
-        if (at <= ms - StepMs && percent < WholeChangePercent / 2)
-            before = true;
-    recent_.emplace_back(ms, changedPercent_);
+    const Recent* moment = nullptr; // the latest frame at least StepMs ago, within a second
+    for (const Recent& r : recent_) {
+        if (r.ms > ms - StepMs)
+            continue;
+        before = before || r.percent < WholeChangePercent / 2;
+        if (r.ms >= ms - 1000)
+            moment = &r;
+    }
+    recent_.push_back({ms, changedPercent_, thirdLight});
     bool everywhere = all > 0;
     for (int third = 0; third < 3; ++third)
         if (counted[third] > 0 && changed[third] * 100 < 35 * counted[third])
             everywhere = false;
-    if (changedPercent_ >= WholeChangePercent && everywhere && before) {
+    int steppedThirds = 0;
+    if (moment)
+        for (size_t third = 0; third < 3; ++third) {
+            const double was = moment->thirdLight[third], now = thirdLight[third];
+            if (was > 0 && now > 0 && (now > LightStep * was || was > LightStep * now))
+                ++steppedThirds;
+        }
+    const bool stepped = steppedThirds >= 2;
+    if ((changedPercent_ >= WholeChangePercent && everywhere && before) || stepped) {
         recent_.clear();
         return true;
     }
@@ -176,14 +204,14 @@ bool PictureWatch::look(const QVector<capture::TapPixel>& points, const Light& l
 }
 
 int PictureWatch::direction(qint64 around) const {
-    // The moments the line's points began to differ near the start of a passage: a train's
-    // front reaches them one after another.
-    std::vector<std::pair<double, double>> seen; // (place along the line, seconds)
-    for (int i = 0; i < lineAt_.size(); ++i) {
-        const Point& p = points_.value(gridCount_ + i);
+    // The moments the points began to differ near the start of a passage: a train's front
+    // reaches them one after another, from the side it came from.
+    std::vector<std::pair<double, double>> seen; // (place on the way, seconds)
+    for (int i = 0; i < along_.size() && i < points_.size(); ++i) {
+        const Point& p = points_[i];
         if (!p.began || *p.began < around - 3000 || *p.began > around + 6000)
             continue;
-        seen.emplace_back(lineAt_[i], double(*p.began - around) / 1000.0);
+        seen.emplace_back(along_[i], double(*p.began - around) / 1000.0);
     }
     if (seen.size() < 3)
         return 0;

@@ -18,8 +18,13 @@ public:
     // StepMs, spread over the top, middle and bottom of the picture.
     static constexpr int WholeChangePercent = 55;
     static constexpr qint64 StepMs = 300;
+    // Or the light stepped by this factor within StepMs in two thirds of the picture at the
+    // least (a light switched, the exposure jumped, night vision), where a train's lamps light
+    // only the band it runs in.
+    static constexpr double LightStep = 1.3;
 
-    void setLayout(int gridCount, const QVector<double>& lineAt);
+    // along: where each point lies on the way from block 1 to block 2 (WatchLayout::along).
+    void setLayout(int gridCount, const QVector<double>& along);
     void forget();
 
     // The light of this frame against the references. Needs references (adopt first).
@@ -34,9 +39,9 @@ public:
     // The percentage of the grid's points that differ now.
     int changedPercent() const { return changedPercent_; }
 
-    // Which way a change moved along the line, from the moments its points began to differ
-    // around `around`: +1 from block 1 towards block 2, -1 the other way, 0 when the points
-    // don't tell.
+    // Which way a change moved, from the moments the points began to differ around `around`,
+    // each by where it lies on the way from block 1 to block 2: +1 from block 1 towards block 2,
+    // -1 the other way, 0 when the points don't tell.
     int direction(qint64 around) const;
 
 private:
@@ -54,14 +59,19 @@ private:
     void noteNoise(const QVector<capture::TapPixel>& points);
 
     int gridCount_ = 0;
-    QVector<double> lineAt_;
+    QVector<double> along_;
     QVector<Point> points_;
     bool has_ = false;
     double noise_ = 1.5;
     bool noiseKnown_ = false;
     int changedPercent_ = 0;
     // Recent frames' changed percentages, for telling a change at once from one that spreads.
-    std::deque<std::pair<qint64, int>> recent_;
+    struct Recent {
+        qint64 ms = 0;
+        int percent = 0;
+        std::array<double, 3> thirdLight{}; // 0 where too few points tell
+    };
+    std::deque<Recent> recent_;
 };
 
 } // namespace steady

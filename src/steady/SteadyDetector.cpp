@@ -29,7 +29,8 @@ bool samePixels(const capture::TapSample& a, const capture::TapSample& b) {
         if (x.size() != y.size())
             return false;
         for (qsizetype i = 0; i < x.size(); ++i)
-            if (x[i].r != y[i].r || x[i].g != y[i].g || x[i].b != y[i].b || x[i].inside != y[i].inside)
+            if (x[i].r != y[i].r || x[i].g != y[i].g || x[i].b != y[i].b ||
+                x[i].inside != y[i].inside)
                 return false;
         return true;
     };
@@ -44,9 +45,10 @@ SteadyDetector::SteadyDetector(QObject* parent) : QObject(parent) {
 }
 
 void SteadyDetector::setLayout(const WatchLayout& layout) {
-    const bool moved = layout.tap.regions != layout_.tap.regions || layout.picture != layout_.picture;
+    const bool moved =
+        layout.tap.regions != layout_.tap.regions || layout.picture != layout_.picture;
     layout_ = layout;
-    picture_.setLayout(layout.gridCount, layout.lineAt);
+    picture_.setLayout(layout.gridCount, layout.along);
     if (moved)
         blocks_ = {};
     if (episode_.active) {
@@ -72,6 +74,7 @@ void SteadyDetector::startWarmUp(qint64 ms) {
         b.busy = false;
         b.busyRun = 0;
         b.aboveSince.reset();
+        b.risingSince.reset();
         b.changedSince.reset();
         b.quietSince.reset();
         b.shiftedSince.reset();
@@ -131,7 +134,7 @@ void SteadyDetector::warmUp(const capture::TapSample& sample, const Light& light
             b.watch.adopt(area, light);
         else
             b.watch.follow(area, light, weightFor(dt, WarmFollowMs));
-        b.score = b.watch.measure(area, light);
+        b.score = b.watch.measure(area, light, dt);
         if (!b.score)
             outside << QString::number(i + 1);
     }
@@ -141,7 +144,7 @@ void SteadyDetector::warmUp(const capture::TapSample& sample, const Light& light
                          .arg(outside.join(QStringLiteral(" and "))));
     emit scored(ms, blocks_[0].score.value_or(-1), blocks_[1].score.value_or(-1));
 
-    if (unsteady < 10) {
+    if (unsteady < BusyPercent) {
         if (!steadySince_)
             steadySince_ = ms;
     } else {
@@ -200,6 +203,7 @@ void SteadyDetector::follow(Block& b, int index, const Area& area, const Light& 
                 b.busyRun = 0;
                 if (episode_.active)
                     episode_.departure = true;
+                pending_.reset();
                 return;
             }
         } else {
@@ -226,8 +230,9 @@ void SteadyDetector::follow(Block& b, int index, const Area& area, const Light& 
 
 void SteadyDetector::watch(const capture::TapSample& sample, const Light& light, qint64 dt) {
     const qint64 ms = sample.ms;
+    tellPending(ms);
     for (size_t i = 0; i < 2; ++i)
-        blocks_[i].score = blocks_[i].watch.measure(sample.regions[i], light);
+        blocks_[i].score = blocks_[i].watch.measure(sample.regions[i], light, dt);
     if (picture_.look(sample.points, light, ms, weightFor(dt, PictureFollowMs))) {
         // Lights, exposure, night vision: no train changes the whole picture at once.
         emit notice(QStringLiteral("steady detection: the whole picture changed at once; "
@@ -248,6 +253,10 @@ void SteadyDetector::watch(const capture::TapSample& sample, const Light& light,
         if (!b.score)
             outside << QString::number(i + 1);
         const bool above = b.score && *b.score >= BusyPercent;
+        if (b.score && *b.score >= 50 && !b.risingSince)
+            b.risingSince = ms;
+        else if (!above && b.quietSince && ms - *b.quietSince >= 1000)
+            b.risingSince.reset();
         if (above) {
             if (!b.aboveSince)
                 b.aboveSince = ms;
@@ -285,7 +294,9 @@ void SteadyDetector::watch(const capture::TapSample& sample, const Light& light,
             continue;
         if (!episode_.seen[i]) {
             episode_.seen[i] = true;
-            episode_.firstMs[i] = b.aboveSince.value_or(ms);
+            const qint64 run = b.aboveSince.value_or(ms);
+            episode_.firstMs[i] =
+                b.risingSince && run - *b.risingSince <= 2000 ? *b.risingSince : run;
             episode_.firstScore[i] = b.score.value_or(0);
             if (i == 1)
                 emit trainOnBlock2();
@@ -302,22 +313,28 @@ void SteadyDetector::watch(const capture::TapSample& sample, const Light& light,
 
 QString SteadyDetector::directionOf() const {
     const qint64 gap = episode_.firstMs[1] - episode_.firstMs[0];
-    // The blocks' own order, when they saw the train well apart.
-    if (std::abs(gap) >= 200)
+    // The blocks' own order, when they saw the train in different frames.
+    if (gap != 0)
         return gap > 0 ? OneToTwo : TwoToOne;
-    // Close together (a fast train, a slow camera): the way its front moved along the line.
+    // In the same frame (a fast train, a slow camera): the way its front moved along the line.
     const int along = picture_.direction(episode_.startMs);
     if (along != 0)
         return along > 0 ? OneToTwo : TwoToOne;
-    if (gap != 0)
-        return gap > 0 ? OneToTwo : TwoToOne;
     // Both in the same frame: the one it covered more of was reached first.
     if (episode_.firstScore[0] != episode_.firstScore[1])
         return episode_.firstScore[0] > episode_.firstScore[1] ? OneToTwo : TwoToOne;
     return {};
 }
 
-void SteadyDetector::endEpisode(qint64) {
+void SteadyDetector::tellPending(qint64 ms) {
+    if (pending_ && ms - pendingSince_ >= DepartureWaitMs) {
+        const Passage p = *pending_;
+        pending_.reset();
+        emit passage(p);
+    }
+}
+
+void SteadyDetector::endEpisode(qint64 ms) {
     const Episode ended = episode_;
     if (ended.seen[0] && ended.seen[1] && !ended.departure) {
         Passage p;
@@ -328,6 +345,16 @@ void SteadyDetector::endEpisode(qint64) {
                    std::min(ended.firstMs[0], ended.firstMs[1]);
         episode_ = {};
         emit trainInViewChanged(false);
+        const auto standing = [&](const Block& b) {
+            return b.watch.hasKept() && b.keptAt && *b.keptAt < ended.startMs;
+        };
+        if (standing(blocks_[0]) && standing(blocks_[1])) {
+            // Both blocks took a standing train for their empty track before this began: the
+            // train moving off, most likely, told only if the empty track doesn't come back.
+            pending_ = p;
+            pendingSince_ = ms;
+            return;
+        }
         emit passage(p);
         return;
     }

@@ -51,6 +51,9 @@ public:
     static constexpr qint64 OutageMs = 3000;
     // A view replaced after StuckMs is kept this long, in case it comes back.
     static constexpr qint64 KeptMs = 30 * 60 * 1000;
+    // While both blocks keep a view aside (a train stands on them), a passage waits this long
+    // for those views to come back: then it was the standing train moving off.
+    static constexpr qint64 DepartureWaitMs = 30000;
     // Fewer frames a second than this, and fast trains may slip through.
     static constexpr int FewestPerSecond = 5;
 
@@ -87,6 +90,9 @@ private:
         int busyRun = 0;
         bool busy = false;
         std::optional<qint64> aboveSince; // the first frame of the current busy run
+        // The first frame with half the block changed since it was last quiet for a second: a
+        // dark coach between lit windows may break the run that makes it busy.
+        std::optional<qint64> risingSince;
         std::optional<qint64> changedSince; // not quiet since
         std::optional<qint64> quietSince;
         std::optional<qint64> shiftedSince;
@@ -109,6 +115,7 @@ private:
     void follow(Block& block, int index, const Area& area, const Light& light, qint64 ms,
                 qint64 dt);
     void endEpisode(qint64 ms);
+    void tellPending(qint64 ms);
     QString directionOf() const;
     void noteRate(qint64 ms);
     void setProblem(const QString& text);
@@ -117,6 +124,8 @@ private:
     std::array<Block, 2> blocks_;
     PictureWatch picture_;
     Episode episode_;
+    std::optional<Passage> pending_;
+    qint64 pendingSince_ = 0;
     bool started_ = false;
     bool warming_ = true;
     qint64 warmFrom_ = 0;

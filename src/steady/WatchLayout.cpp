@@ -29,6 +29,8 @@ WatchLayout layoutFor(QPoint block1, QPoint block2, QSize picture) {
     if (length < 1e-6 || picture.isEmpty())
         return w;
     along /= length;
+    for (const QPoint& p : std::as_const(w.tap.points))
+        w.along << QPointF::dotProduct(QPointF(p) - c1, along);
     // How far the line runs inside the picture on each side of block 1's centre.
     double from = -1e9, to = 1e9;
     const auto clip = [&](double origin, double direction, double size) {
@@ -49,6 +51,7 @@ WatchLayout layoutFor(QPoint block1, QPoint block2, QSize picture) {
         const QPointF p = c1 + along * s;
         w.tap.points << QPoint(int(std::lround(p.x())), int(std::lround(p.y())));
         w.lineAt << s;
+        w.along << s;
     }
     return w;
 }

@@ -26,6 +26,9 @@ struct WatchLayout {
     // Where each line point lies along the way from block 1 to block 2, in pixels from block
     // 1's centre (negative: on the far side of block 1).
     QVector<double> lineAt;
+    // The same for every point, grid and line, as it lies across the way: which way a change
+    // spreads over the whole picture.
+    QVector<double> along;
 };
 
 // blocks: the top-left pixels of block 1 and block 2; picture: the size frames are painted at.

@@ -76,7 +76,8 @@ TEST_F(SteadyWatchTest, ATrainIsLoggedOnceWithItsWayItsTimeInViewAndItsPicture) 
     bool inViewSeen = false, inViewWithoutTrain = false;
     runUntil(*form, train.clearMs + 8000, [&] {
         const qint64 ms = origin_.msecsTo(clock_.now());
-        const bool trainOnBlocks = ms >= train.reachesMs(blok1x) - 500 && ms <= train.clearMs + 6000;
+        const bool trainOnBlocks =
+            ms >= train.reachesMs(blok1x) - 500 && ms <= train.clearMs + 6000;
         if (form->CheckBox2->isChecked()) {
             inViewSeen = true;
             inViewWithoutTrain |= !trainOnBlocks;

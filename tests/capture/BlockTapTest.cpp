@@ -1,8 +1,8 @@
 // The block tap: a few pixels of every frame, read where they are painted, converted or decoded
 // only there, at the rates a camera's frames allow; and from real pipelines.
 #include "CaptureTestSupport.h"
-#include "support/RowName.h"
 #include "MjpegHttpServer.h"
+#include "support/RowName.h"
 
 #include "capture/BlockTap.h"
 #include "capture/JpegRows.h"
@@ -134,8 +134,8 @@ class RawRectTest : public ::testing::TestWithParam<const char*> {};
 // The pixels of a part are those of the whole frame's conversion, one part at a time and
 // several gathered into one conversion.
 TEST_P(RawRectTest, APartConvertsAsTheWholeFrameDoesThere) {
-    const std::string caps = std::string("video/x-raw,format=") + GetParam() +
-                             ",width=64,height=48,framerate=30/1";
+    const std::string caps =
+        std::string("video/x-raw,format=") + GetParam() + ",width=64,height=48,framerate=30/1";
     GstVideoInfo info = infoFor(caps.c_str());
     std::vector<uint8_t> bytes(GST_VIDEO_INFO_SIZE(&info));
     std::mt19937 random(7);
@@ -149,9 +149,9 @@ TEST_P(RawRectTest, APartConvertsAsTheWholeFrameDoesThere) {
     ASSERT_TRUE(gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ));
     QImage whole(64, 48, QImage::Format_BGR888);
     conversion->convert(frame, whole);
-    const std::vector<QRect> rects = {QRect(0, 0, 17, 17), QRect(13, 9, 17, 17),
+    const std::vector<QRect> rects = {QRect(0, 0, 17, 17),   QRect(13, 9, 17, 17),
                                       QRect(47, 31, 17, 17), QRect(30, 20, 3, 3),
-                                      QRect(63, 47, 1, 1), QRect(5, 33, 3, 3)};
+                                      QRect(63, 47, 1, 1),   QRect(5, 33, 3, 3)};
     std::vector<std::vector<uint8_t>> one(rects.size()), together(rects.size());
     std::vector<uint8_t*> outs;
     for (size_t i = 0; i < rects.size(); ++i) {
@@ -175,9 +175,8 @@ TEST_P(RawRectTest, APartConvertsAsTheWholeFrameDoesThere) {
                     const int fx = rect.left() + x, fy = rect.top() + y;
                     if (fx < 2 || fy < 2 || fx > 61 || fy > 45)
                         continue;
-                    ASSERT_EQ(together[i][at], want)
-                            << GetParam() << " gathered, at " << rect.left() + x << ","
-                            << rect.top() + y;
+                    ASSERT_EQ(together[i][at], want) << GetParam() << " gathered, at "
+                                                     << rect.left() + x << "," << rect.top() + y;
                 }
     }
     gst_video_frame_unmap(&frame);
@@ -202,8 +201,9 @@ QImage gradient(QSize size) {
     QImage image(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
-            image.setPixelColor(x, y, QColor((x * 255) / size.width(), (y * 255) / size.height(),
-                                             ((x + y) * 7) % 256));
+            image.setPixelColor(
+                x, y,
+                QColor((x * 255) / size.width(), (y * 255) / size.height(), ((x + y) * 7) % 256));
     return image;
 }
 
@@ -326,7 +326,8 @@ TEST_F(BlockTapTest, ARawCameraIsReadOnEveryFrameWherePainted) {
         for (int x = 0; x < 17; ++x) {
             const capture::TapPixel& p = s.regions[1][y * 17 + x];
             const QColor c = frame.pixelColor(60 + x, 10 + y);
-            ASSERT_LE(std::abs(p.r - c.red()) + std::abs(p.g - c.green()) + std::abs(p.b - c.blue()), 12)
+            ASSERT_LE(
+                std::abs(p.r - c.red()) + std::abs(p.g - c.green()) + std::abs(p.b - c.blue()), 12)
                 << x << "," << y;
         }
     EXPECT_TRUE(s.picture.isNull());
@@ -354,7 +355,8 @@ TEST_F(BlockTapTest, AnMjpegCameraIsDecodedOnlyWhereAndWhenWanted) {
         for (int x = 0; x < 17; ++x) {
             const capture::TapPixel& p = s.regions[0][y * 17 + x];
             const QColor c = frame.pixelColor(10 + x, 10 + y);
-            ASSERT_LE(std::abs(p.r - c.red()) + std::abs(p.g - c.green()) + std::abs(p.b - c.blue()), 4)
+            ASSERT_LE(
+                std::abs(p.r - c.red()) + std::abs(p.g - c.green()) + std::abs(p.b - c.blue()), 4)
                 << x << "," << y;
         }
 }

@@ -15,8 +15,9 @@ SceneRun run(const World& world, qint64 fromMs, qint64 toMs, Camera camera, QPoi
     steady::SteadyDetector detector;
     detector.setLayout(steady::layoutFor(block1, block2, QSize(320, 240)));
     qint64 lastMs = 0;
-    QObject::connect(&detector, &steady::SteadyDetector::passage,
-                     [&](const steady::Passage& p) { result.passages << Logged{lastMs, p}; });
+    QObject::connect(&detector, &steady::SteadyDetector::passage, [&](const steady::Passage& p) {
+        result.passages << Logged{lastMs, p};
+    });
     QObject::connect(&detector, &steady::SteadyDetector::trainOnBlock2,
                      [&] { result.pictures << lastMs; });
     QObject::connect(&detector, &steady::SteadyDetector::notice,
@@ -68,8 +69,8 @@ Span coverOf(const Run& run, QPoint block) {
 
 } // namespace
 
-Verdict judge(const World& world, const SceneRun& result, qint64 fromMs, qint64 toMs,
-              QPoint block1, QPoint block2) {
+Verdict judge(const World& world, const SceneRun& result, qint64 fromMs, qint64 toMs, QPoint block1,
+              QPoint block2) {
     Verdict v;
     v.logged = int(result.passages.size());
     QVector<bool> used(result.passages.size(), false);
@@ -83,7 +84,8 @@ Verdict judge(const World& world, const SceneRun& result, qint64 fromMs, qint64 
         ++v.trains;
         QVector<int> hits;
         for (int i = 0; i < result.passages.size(); ++i)
-            if (result.passages[i].ms >= first && result.passages[i].ms <= last + steady::SteadyDetector::HoldMs + 3000)
+            if (result.passages[i].ms >= first &&
+                result.passages[i].ms <= last + steady::SteadyDetector::HoldMs + 3000)
                 hits << i;
         if (hits.size() != 1) {
             v.problems << QStringLiteral("train entering at %1 s logged %2 times")
@@ -96,8 +98,8 @@ Verdict judge(const World& world, const SceneRun& result, qint64 fromMs, qint64 
         used[hits[0]] = true;
         ++v.matched;
         const steady::Passage& p = result.passages[hits[0]].passage;
-        const QString expected = run.leftToRight == (block2.x() > block1.x()) ? steady::OneToTwo
-                                                                               : steady::TwoToOne;
+        const QString expected =
+            run.leftToRight == (block2.x() > block1.x()) ? steady::OneToTwo : steady::TwoToOne;
         if (p.direction == expected)
             ++v.rightWay;
         else

@@ -78,13 +78,14 @@ struct RateCase {
     const char* name;
     Condition condition;
     Camera camera;
+    Pace pace = Pace::Real;
 };
 
 class CameraRateTest : public ::testing::TestWithParam<RateCase> {};
 
 TEST_P(CameraRateTest, FastEnoughLogsEveryTrainSlowerNeverAFalseOne) {
     const RateCase& c = GetParam();
-    const World world({c.condition, Pace::Real});
+    const World world({c.condition, c.pace});
     const qint64 to = endOf(world);
     const SceneRun result = run(world, 0, to, c.camera);
     const Verdict v = judge(world, result, 0, to);
@@ -98,7 +99,8 @@ TEST_P(CameraRateTest, FastEnoughLogsEveryTrainSlowerNeverAFalseOne) {
         EXPECT_FALSE(problem.contains(QLatin1String("no train")) ||
                      problem.contains(QRegularExpression(QStringLiteral("logged [2-9] times"))))
             << problem.toStdString();
-    EXPECT_TRUE(result.notices.filter(QStringLiteral("frames a second from the camera")).size() == 1)
+    EXPECT_TRUE(result.notices.filter(QStringLiteral("frames a second from the camera")).size() ==
+                1)
         << result.notices.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -111,7 +113,18 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{"Day25fpsUneven", Condition::Day, {25, 15, {}}},
                       RateCase{"Fast30fpsUneven", Condition::Fast, {30, 12, {}}},
                       RateCase{"Night25fpsUneven", Condition::Night, {25, 15, {}}},
-                      RateCase{"BothWays10fps", Condition::BothWays, {10, 40, {}}}),
+                      RateCase{"BothWays10fps", Condition::BothWays, {10, 40, {}}},
+                      // Rain and snow are somewhere else in every frame, however many come;
+                      // night vision switched on is no train at any rate; a standing train
+                      // moving off is no second train.
+                      RateCase{"Rain25fps", Condition::Rain, {25, 0, {}}},
+                      RateCase{"SnowDouble25fps", Condition::Snow, {25, 0, {}}, Pace::Double},
+                      RateCase{"Lights25fps", Condition::Lights, {25, 0, {}}},
+                      RateCase{"Standing15fps", Condition::Standing, {15, 0, {}}},
+                      RateCase{"NightDouble20fps", Condition::Night, {20, 0, {}}, Pace::Double},
+                      // A Motion JPEG camera's rate: a train that covers both blocks within one
+                      // frame still has its direction, from how its front crossed the picture.
+                      RateCase{"FastDouble10fps", Condition::Fast, {10, 0, {}}, Pace::Double}),
     testsupport::RowName());
 
 // A stream that stops for ten seconds and comes back with a few grey frames and then the frame
@@ -158,8 +171,8 @@ TEST(CameraFaultTest, ABlockOffThePictureIsNamedAndLogsNothing) {
     const qint64 to = world.runs()[1].clearMs + 10000;
     const SceneRun off = run(world, 0, to, {}, Block1, QPoint(316, 236));
     EXPECT_TRUE(off.passages.isEmpty());
-    EXPECT_TRUE(off.notices.contains(
-        QStringLiteral("steady detection: block 2 lies outside the picture")))
+    EXPECT_TRUE(
+        off.notices.contains(QStringLiteral("steady detection: block 2 lies outside the picture")))
         << off.notices.join(QLatin1Char('\n')).toStdString();
 
     // Three of its eleven columns beyond the left edge.
