@@ -318,6 +318,28 @@ INSTANTIATE_TEST_SUITE_P(
                       NotSeenCase{"NotWatchedAtItsEnd", 7 * 60 + 59, 9 * 60, false}),
     RowName());
 
+// A row for a train not seen that can't be written (a full disk) says why in the status bar as
+// a passage's row does, and no more; the next row written clears it.
+TEST_F(KeeperTest, ANotSeenRowOnAFullDiskIsANoticeAndTheNextRowClearsIt) {
+    QFile::link("/dev/full", dataPath("passages.csv"));
+    auto keeper = makeKeeper();
+    keeper->setTimetable({{1, QTime(12, 5), QStringLiteral("Trein van 12:05 IC 3500")}});
+    record::matchMinutes = 2;
+    const QDateTime start = clock_.now();
+    for (int second = 0; second <= 9 * 60; ++second)
+        EXPECT_NO_THROW(keeper->second(start.addSecs(second), true));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0], "record: " + qt_error_string(ENOSPC));
+
+    QFile::remove(dataPath("passages.csv"));
+    clock_.set(start.addSecs(9 * 60 + 1));
+    keeper->armed();
+    keeper->passage(next());
+    EXPECT_EQ(notices.last(), "");
+    ASSERT_EQ(rows().size(), 2);
+    EXPECT_EQ(rows()[1][9], "extra");
+}
+
 // Speed and length from steady detection's times, with the blocks' distance given.
 struct MeasureCase {
     const char* name;
