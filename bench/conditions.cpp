@@ -3,8 +3,9 @@
 // detection, the right way round), and how many of its pictures show the train on block 2.
 // The detector of the scan ticks runs in the real window once a second, as the program runs it;
 // steady detection as tests/steady runs it, on 25 frames a second unless told otherwise.
-//   bench_conditions [SECONDS [FRAMES_A_SECOND]]
-// SECONDS is the stretch of each scene (default: up to its third train). With
+//   bench_conditions [SECONDS [FRAMES_A_SECOND [steady]]]
+// SECONDS is the stretch of each scene (default: up to its third train); "steady" leaves the scan
+// ticks' detector out (its columns read 0), for long stretches. With
 // SPOORWACHT_BENCH_VERBOSE set, what steady detection got wrong goes to stderr, one line each.
 #include "app/Unit1.h"
 #include "capture/CaptureWindow.h"
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
     const qint64 seconds = argc > 1 ? QByteArray(argv[1]).toLongLong() : 0;
     if (argc > 2)
         framesPerSecond = QByteArray(argv[2]).toInt();
+    const bool steadyOnly = argc > 3 && QByteArray(argv[3]) == "steady";
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("spoorwacht"));
@@ -156,7 +158,7 @@ int main(int argc, char** argv) {
             const World world(c);
             const qint64 toMs = stretchOf(world, seconds);
             const int trains = int(trainsIn(world, toMs).size());
-            const Counts ticks = scanTicks(world, c, toMs);
+            const Counts ticks = steadyOnly ? Counts{} : scanTicks(world, c, toMs);
             const Counts steady = steadyDetection(world, toMs);
             std::printf("| %s | %s | %d | %d | %d | %d | %d | %d | %d | %d | %d | %d |\n",
                         qPrintable(capture::demo::conditionName(condition)),
