@@ -8,6 +8,7 @@
 #include "scores/ScoreHistory.h"
 #include "scores/ScoresWindow.h"
 #include "settingsdialog/Unit2.h"
+#include "support/PaintCounter.h"
 
 #include <QApplication>
 
@@ -27,20 +28,6 @@ protected:
     }
     static scores::ScoresWindow* window(TForm1& form) { return form.wiring().scoresWindow(); }
     static const scores::ScoreHistory& history(TForm1& form) { return form.wiring().history(); }
-};
-
-// Counts the paintings of a widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
 };
 
 TEST_F(ScoreGraphTest, TheViewMenuComesAfterFileAndOpensTheScores) {

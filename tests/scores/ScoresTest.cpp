@@ -2,6 +2,7 @@
 #include "scores/ScoreGraph.h"
 #include "scores/ScoreHistory.h"
 #include "scores/ScoresWindow.h"
+#include "support/PaintCounter.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -38,20 +39,6 @@ TEST(ScoreHistoryTest, ATickIsOnePointAndTheRingKeepsTheLast600) {
     EXPECT_FALSE(history.at(0).armed);
     EXPECT_EQ(history.newest()->block1, 699 % 101);
 }
-
-// Counts the paintings of a widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
 
 // Open, the window shows each new point as it comes, for the eye and for a screen reader;
 // closed, it costs nothing and shows what it missed when opened again.
