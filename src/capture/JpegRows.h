@@ -1,8 +1,8 @@
 #pragma once
-// Some rows of a JPEG frame, decoded without the others: the rows above and between them are
-// only entropy-decoded (skipped), and decoding stops after the last row wanted. What a watcher
-// that reads a few pixels of each frame of a camera's MJPEG stream needs, at a fraction of a
-// whole decode.
+// Some rows of a JPEG frame, decoded without most others: whole rows of MCUs above and
+// between them are only entropy-decoded (skipped), and decoding stops after the last row
+// wanted. What a watcher that reads a few pixels of each frame of a camera's MJPEG stream
+// needs, at a fraction of a whole decode.
 #include <QSize>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +34,9 @@ private:
     QSize full_;
     int width_ = 0;
     std::map<int, std::vector<uint8_t>> rows_;
+    // Lines decoded on the way to a wanted one; kept here, as a longjmp out of the decoder
+    // must leave nothing to free behind it.
+    std::vector<uint8_t> scratch_;
 };
 
 } // namespace capture

@@ -10,6 +10,8 @@
 #include "capture/RawToBgr.h"
 
 #include <QBuffer>
+#include <cstdio>
+#include <jpeglib.h>
 #include <QTest>
 #include <gst/video/video.h>
 #include <random>
@@ -230,6 +232,93 @@ TEST(JpegRowsTest, TheRowsWantedAreThoseOfAWholeDecode) {
         }
     }
 }
+
+// ---- JPEG rows in every layout of colour samples ----
+
+struct Sampling {
+    const char* name;
+    int components;
+    int h, v; // the brightness component's factors; colour is sampled once per MCU
+    bool progressive;
+};
+
+// A picture whose colour changes from pixel to pixel, so that a line upsampled from the wrong
+// rows of colour shows; coded by libjpeg with the sampling given.
+QByteArray jpegSampled(const Sampling& s, QSize size) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&info, &out, &length);
+    info.image_width = JDIMENSION(size.width());
+    info.image_height = JDIMENSION(size.height());
+    info.input_components = s.components;
+    info.in_color_space = s.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    info.comp_info[0].h_samp_factor = s.h;
+    info.comp_info[0].v_samp_factor = s.v;
+    if (s.progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> line(size_t(size.width()) * size_t(s.components));
+    while (info.next_scanline < info.image_height) {
+        const int y = int(info.next_scanline);
+        for (int x = 0; x < size.width(); ++x)
+            for (int c = 0; c < s.components; ++c)
+                line[size_t(x * s.components + c)] = uint8_t((x * (13 + c * 5) + y * y * (c + 1)) % 256);
+        JSAMPROW row = line.data();
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(length));
+    free(out);
+    return bytes;
+}
+
+class JpegSamplingTest : public ::testing::TestWithParam<Sampling> {};
+
+// Every pair of rows up to three rows of MCUs apart, so that each way of going from one wanted
+// row to the next is met: within a row of MCUs, across a boundary, over whole rows skipped.
+TEST_P(JpegSamplingTest, AnyRowsWantedAreThoseOfAWholeDecode) {
+    const QSize size(64, 96);
+    const QByteArray jpeg = jpegSampled(GetParam(), size);
+    const auto* data = reinterpret_cast<const uint8_t*>(jpeg.constData());
+    for (const QSize box : {QSize(), QSize(48, 72), QSize(32, 48), QSize(8, 12)}) {
+        QImage whole;
+        capture::JpegToBgr decoder;
+        ASSERT_TRUE(decoder.decode(data, size_t(jpeg.size()), whole, box));
+        const int mcuRows = 3 * 8 * GetParam().v * whole.height() / size.height();
+        for (int a = 0; a < whole.height(); ++a)
+            for (int b = a + 1; b < whole.height() && b <= a + mcuRows; ++b) {
+                capture::JpegRows rows;
+                ASSERT_TRUE(rows.open(data, size_t(jpeg.size())));
+                ASSERT_TRUE(rows.decode(box, {a, b}));
+                ASSERT_EQ(rows.width(), whole.width());
+                for (int y : {a, b}) {
+                    ASSERT_NE(rows.row(y), nullptr);
+                    ASSERT_EQ(memcmp(rows.row(y), whole.constScanLine(y), size_t(whole.width()) * 3), 0)
+                        << "rows " << a << " and " << b << ", row " << y << " wrong at "
+                        << whole.width() << " x " << whole.height();
+                }
+            }
+    }
+}
+
+// The layouts cameras send (4:4:4, 4:2:2, 4:2:0, grey), some they rarely do, and odd ones a
+// hostile stream may declare.
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, JpegSamplingTest,
+    ::testing::Values(Sampling{"Full", 3, 1, 1, false}, Sampling{"HalfAcross", 3, 2, 1, false},
+                      Sampling{"HalfBothWays", 3, 2, 2, false},
+                      Sampling{"HalfBothWaysProgressive", 3, 2, 2, true},
+                      Sampling{"HalfDown", 3, 1, 2, false}, Sampling{"QuarterAcross", 3, 4, 1, false},
+                      Sampling{"ThirdAcrossHalfDown", 3, 3, 2, false},
+                      Sampling{"QuarterDown", 3, 1, 4, false}, Sampling{"Grey", 1, 1, 1, false},
+                      Sampling{"GreyThreeDown", 1, 1, 3, false}),
+    testsupport::RowName());
 
 TEST(JpegRowsTest, ACutOrDamagedFrameGivesNoRowsAndStrayBytesAreHarmless) {
     const QByteArray jpeg = jpegOf(gradient({320, 240}));
