@@ -52,7 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sameOver(decoder, data, size, scaled, box, 255);
         // A frame taken whole gives its rows alone as well, the same bytes.
         capture::JpegRows rows;
-        const std::vector<int> wanted = {0, scaled.height() / 2, scaled.height() - 1};
+        // Rows that start, end and skip anywhere in a row of MCUs: two picked by the input.
+        const int h = scaled.height();
+        const std::vector<int> wanted = {0, int(size % unsigned(h)), int(size * 7 / 3 % unsigned(h)),
+                                         h / 2, h - 1};
         if (!rows.open(data, size) || rows.decodedSize(box) != scaled.size() ||
             !rows.decode(box, wanted))
             abort();
