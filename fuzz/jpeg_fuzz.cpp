@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         capture::JpegRows rows;
         // Rows that start, end and skip anywhere in a row of MCUs: two picked by the input.
         const int h = scaled.height();
-        const std::vector<int> wanted = {0, int(size % unsigned(h)), int(size * 7 / 3 % unsigned(h)),
-                                         h / 2, h - 1};
+        const std::vector<int> wanted = {0, int(size % unsigned(h)),
+                                         int(size * 7 / 3 % unsigned(h)), h / 2, h - 1};
         if (!rows.open(data, size) || rows.decodedSize(box) != scaled.size() ||
             !rows.decode(box, wanted))
             abort();

@@ -91,9 +91,9 @@ bool JpegRows::decode(QSize box, const std::vector<int>& rows) {
     Decoder d;
     if (!create(d))
         return false;
-    const bool read =
-        readFrameHeader(d, data_, size_) &&
-        readRows(d, decodedEighths(full_.width(), full_.height(), box), sorted, rows_, width_, scratch_);
+    const unsigned eighths = decodedEighths(full_.width(), full_.height(), box);
+    const bool read = readFrameHeader(d, data_, size_) &&
+                      readRows(d, eighths, sorted, rows_, width_, scratch_);
     destroy(d);
     if (!read)
         rows_.clear();

@@ -267,7 +267,8 @@ QByteArray jpegSampled(const Sampling& s, QSize size) {
         const int y = int(info.next_scanline);
         for (int x = 0; x < size.width(); ++x)
             for (int c = 0; c < s.components; ++c)
-                line[size_t(x * s.components + c)] = uint8_t((x * (13 + c * 5) + y * y * (c + 1)) % 256);
+                line[size_t(x * s.components + c)] =
+                    uint8_t((x * (13 + c * 5) + y * y * (c + 1)) % 256);
         JSAMPROW row = line.data();
         jpeg_write_scanlines(&info, &row, 1);
     }
@@ -299,7 +300,9 @@ TEST_P(JpegSamplingTest, AnyRowsWantedAreThoseOfAWholeDecode) {
                 ASSERT_EQ(rows.width(), whole.width());
                 for (int y : {a, b}) {
                     ASSERT_NE(rows.row(y), nullptr);
-                    ASSERT_EQ(memcmp(rows.row(y), whole.constScanLine(y), size_t(whole.width()) * 3), 0)
+                    ASSERT_EQ(memcmp(rows.row(y), whole.constScanLine(y),
+                                     size_t(whole.width()) * 3),
+                              0)
                         << "rows " << a << " and " << b << ", row " << y << " wrong at "
                         << whole.width() << " x " << whole.height();
                 }
@@ -314,7 +317,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Sampling{"Full", 3, 1, 1, false}, Sampling{"HalfAcross", 3, 2, 1, false},
                       Sampling{"HalfBothWays", 3, 2, 2, false},
                       Sampling{"HalfBothWaysProgressive", 3, 2, 2, true},
-                      Sampling{"HalfDown", 3, 1, 2, false}, Sampling{"QuarterAcross", 3, 4, 1, false},
+                      Sampling{"HalfDown", 3, 1, 2, false},
+                      Sampling{"QuarterAcross", 3, 4, 1, false},
                       Sampling{"ThirdAcrossHalfDown", 3, 3, 2, false},
                       Sampling{"QuarterDown", 3, 1, 4, false}, Sampling{"Grey", 1, 1, 1, false},
                       Sampling{"GreyThreeDown", 1, 1, 3, false}),
