@@ -10,10 +10,10 @@
 #include "capture/RawToBgr.h"
 
 #include <QBuffer>
-#include <cstdio>
-#include <jpeglib.h>
 #include <QTest>
+#include <cstdio> // before jpeglib.h, which needs FILE
 #include <gst/video/video.h>
+#include <jpeglib.h>
 #include <random>
 
 using namespace capturetest;
