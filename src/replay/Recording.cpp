@@ -1,0 +1,310 @@
+#include "replay/Recording.h"
+
+#include "capture/BlockTap.h"
+#include "capture/BufferTap.h"
+#include "capture/CaptureWindow.h"
+#include "capture/FrameSource.h"
+#include "capture/JpegToBgr.h"
+#include "capture/RawToBgr.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <algorithm>
+#include <atomic>
+#include <gst/app/gstappsink.h>
+#include <gst/video/video.h>
+#include <optional>
+
+namespace replay {
+namespace {
+
+// A recording that gives neither a frame, an end nor an error for this long has stalled.
+constexpr qint64 StallMs = 60000;
+constexpr GstClockTime PollNs = 50 * GST_MSECOND;
+
+QString gstError(GstMessage* message) {
+    GError* error = nullptr;
+    gst_message_parse_error(message, &error, nullptr);
+    QString text = error ? QString::fromUtf8(error->message) : QStringLiteral("unknown error");
+    if (error)
+        g_error_free(error);
+    return text;
+}
+
+class VideoRecording final : public Recording {
+public:
+    ~VideoRecording() override {
+        for (GstSample* sample : {sample_, before_})
+            if (sample)
+                gst_sample_unref(sample);
+        if (pipeline_) {
+            gst_element_set_state(pipeline_, GST_STATE_NULL);
+            gst_object_unref(pipeline_);
+        }
+    }
+
+    bool open(const QString& uri, QString& error) {
+        GstElement* decoder = nullptr;
+        pipeline_ = capture::recordingPipeline(uri, &sink_, &decoder);
+        if (!pipeline_) {
+            error = QStringLiteral("GStreamer lacks the elements to read it");
+            return false;
+        }
+        // Once every stream is known: none went to the sink, so there is no video.
+        g_signal_connect(decoder, "no-more-pads", G_CALLBACK(&VideoRecording::onNoMorePads), this);
+        if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+            error = problem();
+            if (error.isEmpty())
+                error = QStringLiteral("GStreamer could not play it");
+            return false;
+        }
+        if (!pull()) {
+            error = error_.isEmpty() ? QStringLiteral("it holds no video frame") : error_;
+            return false;
+        }
+        pending_ = true;
+        return true;
+    }
+
+    bool next() override {
+        if (pending_) {
+            pending_ = false;
+            return true;
+        }
+        return pull();
+    }
+
+    qint64 ms() const override { return ms_; }
+
+    void tap(qint64 ms) override {
+        if (sample_)
+            tap_.offer(gst_sample_get_caps(sample_), gst_sample_get_buffer(sample_), ms);
+    }
+
+    bool picture(QImage& frame, bool before) override {
+        GstSample* sample = before && before_ ? before_ : sample_;
+        GstCaps* caps = sample ? gst_sample_get_caps(sample) : nullptr;
+        GstBuffer* buffer = sample ? gst_sample_get_buffer(sample) : nullptr;
+        if (!caps || !buffer)
+            return false;
+        const GstStructure* format = gst_caps_get_structure(caps, 0);
+        if (gst_structure_has_name(format, "image/jpeg")) {
+            GstMapInfo map;
+            if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+                return false;
+            const bool decoded = jpeg_.decode(map.data, map.size, frame, capture::frameSize());
+            gst_buffer_unmap(buffer, &map);
+            return decoded;
+        }
+        GstVideoInfo info;
+        if (!gst_video_info_from_caps(&info, caps))
+            return false;
+        const std::optional<capture::RawToBgr> raw = capture::RawToBgr::forStream(info);
+        if (!raw)
+            return false;
+        GstVideoFrame in;
+        if (!gst_video_frame_map(&in, &info, buffer, GST_MAP_READ))
+            return false;
+        frame = QImage(GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
+                       QImage::Format_BGR888);
+        raw->convert(in, frame);
+        gst_video_frame_unmap(&in);
+        return true;
+    }
+
+    QString error() const override { return error_; }
+
+private:
+    static void onNoMorePads(GstElement*, gpointer self) {
+        auto* recording = static_cast<VideoRecording*>(self);
+        GstPad* pad = gst_element_get_static_pad(recording->sink_, "sink");
+        if (!gst_pad_is_linked(pad))
+            recording->noVideo_ = true;
+        gst_object_unref(pad);
+    }
+
+    // The first error on the bus, else empty.
+    QString problem() {
+        GstBus* bus = gst_element_get_bus(pipeline_);
+        QString text;
+        if (GstMessage* message = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
+            text = gstError(message);
+            gst_message_unref(message);
+        }
+        gst_object_unref(bus);
+        return text;
+    }
+
+    bool pull() {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink_), PollNs);
+            if (sample) {
+                take(sample);
+                return true;
+            }
+            if (gst_app_sink_is_eos(GST_APP_SINK(sink_)))
+                return false;
+            if (const QString text = problem(); !text.isEmpty()) {
+                error_ = text;
+                return false;
+            }
+            if (noVideo_) {
+                error_ = QStringLiteral("it holds no video");
+                return false;
+            }
+            if (waited.elapsed() > StallMs) {
+                error_ = QStringLiteral("no frame came for %1 seconds").arg(StallMs / 1000);
+                return false;
+            }
+        }
+    }
+
+    void take(GstSample* sample) {
+        if (before_)
+            gst_sample_unref(before_);
+        before_ = sample_;
+        sample_ = sample;
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        const GstSegment* segment = gst_sample_get_segment(sample);
+        GstClockTime at = buffer ? GST_BUFFER_PTS(buffer) : GST_CLOCK_TIME_NONE;
+        if (GST_CLOCK_TIME_IS_VALID(at) && segment && segment->format == GST_FORMAT_TIME) {
+            const guint64 stream = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, at);
+            if (GST_CLOCK_TIME_IS_VALID(stream))
+                at = stream;
+        }
+        // A frame without a time follows the one before at its duration, else at 30 a second.
+        qint64 ms =
+            GST_CLOCK_TIME_IS_VALID(at) ? qint64(at / GST_MSECOND) : ms_ + (frames_ ? 33 : 0);
+        if (frames_ && ms < ms_)
+            ms = ms_;
+        ms_ = ms;
+        ++frames_;
+    }
+
+    GstElement* pipeline_ = nullptr;
+    GstElement* sink_ = nullptr;
+    GstSample* sample_ = nullptr;
+    GstSample* before_ = nullptr;
+    std::atomic<bool> noVideo_{false};
+    bool pending_ = false;
+    qint64 ms_ = 0;
+    quint64 frames_ = 0;
+    QString error_;
+    capture::BufferTap tap_;
+    capture::JpegToBgr jpeg_;
+};
+
+class FolderRecording final : public Recording {
+public:
+    FolderRecording(QDir folder, QStringList files, int framesPerSecond)
+        : folder_(std::move(folder)), files_(std::move(files)), perSecond_(framesPerSecond) {}
+
+    // The first picture that can be read.
+    bool open(QString& error) {
+        if (files_.isEmpty()) {
+            error = QStringLiteral("the folder holds no pictures");
+            return false;
+        }
+        if (!next()) {
+            error = QStringLiteral("none of its %1 pictures can be read").arg(files_.size());
+            return false;
+        }
+        pending_ = true;
+        return true;
+    }
+
+    bool next() override {
+        if (pending_) {
+            pending_ = false;
+            return true;
+        }
+        // A picture that can't be read is left out; its moment passes all the same.
+        while (++index_ < files_.size()) {
+            QImageReader reader(folder_.filePath(files_[index_]));
+            reader.setAutoTransform(false);
+            QImage frame = reader.read();
+            if (!frame.isNull()) {
+                before_ = frame_.isNull() ? frame : frame_;
+                frame_ = frame;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    qint64 ms() const override { return qint64(index_) * 1000 / perSecond_; }
+    void tap(qint64 ms) override { capture::blockTap().offerImage(frame_, ms); }
+    bool picture(QImage& frame, bool before) override {
+        frame = before ? before_ : frame_;
+        return !frame.isNull();
+    }
+    QString error() const override { return {}; }
+
+private:
+    QDir folder_;
+    QStringList files_;
+    int perSecond_;
+    qsizetype index_ = -1;
+    bool pending_ = false;
+    QImage frame_, before_;
+};
+
+// The folder's pictures in name order, as a folder camera takes them.
+QStringList picturesIn(const QDir& folder) {
+    QStringList filters;
+    for (const QByteArray& suffix : QImageReader::supportedImageFormats())
+        filters << QStringLiteral("*.") + QString::fromLatin1(suffix);
+    QStringList files = folder.entryList(filters, QDir::Files | QDir::Readable, QDir::NoSort);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+} // namespace
+
+std::unique_ptr<Recording> openRecording(const QString& path, int framesPerSecond, QString& error) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        error = QStringLiteral("no such file or folder");
+        return nullptr;
+    }
+    if (info.isDir()) {
+        auto folder = std::make_unique<FolderRecording>(QDir(info.absoluteFilePath()),
+                                                        picturesIn(QDir(info.absoluteFilePath())),
+                                                        std::max(framesPerSecond, 1));
+        if (!folder->open(error))
+            return nullptr;
+        return folder;
+    }
+    if (!info.isFile() || !info.isReadable()) {
+        error = QStringLiteral("it can't be read");
+        return nullptr;
+    }
+    if (info.size() == 0) {
+        error = QStringLiteral("the file is empty");
+        return nullptr;
+    }
+    if (!gst_init_check(nullptr, nullptr, nullptr)) {
+        error = QStringLiteral("GStreamer can't start");
+        return nullptr;
+    }
+    capture::preferHardwareDecoders();
+    gchar* uri =
+        gst_filename_to_uri(QFile::encodeName(info.absoluteFilePath()).constData(), nullptr);
+    if (!uri) {
+        error = QStringLiteral("it can't be named as a URI");
+        return nullptr;
+    }
+    auto video = std::make_unique<VideoRecording>();
+    const bool opened = video->open(QString::fromUtf8(uri), error);
+    g_free(uri);
+    if (!opened)
+        return nullptr;
+    return video;
+}
+
+} // namespace replay
