@@ -170,10 +170,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 QString usageText() {
     return QStringLiteral(
         "usage: spoorwacht [--camera SOURCE] [--size WxH] [--data-dir DIR] [--keep-days N] "
-        "[--steady] [--match-minutes N] [--block-distance METRES] [--help] [--version]\n"
-        "       spoorwacht --replay FILE [--steady] [--blocks X1,Y1,X2,Y2] [--size WxH]\n"
-        "                  [--data-dir DIR] [--fps N] [--match-minutes N]\n"
-        "                  [--block-distance METRES]\n"
+        "[--steady] [--match-minutes N] [--block-distance METRES] "
+        "[--replay FILE [--blocks X1,Y1,X2,Y2] [--fps N]] [--help] [--version]\n"
         "\n"
         "Watches a railway track through a camera and logs every train that passes.\n"
         "\n"
