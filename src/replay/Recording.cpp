@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QMutex>
 #include <algorithm>
 #include <atomic>
 #include <gst/app/gstappsink.h>
@@ -55,6 +56,10 @@ public:
         }
         // Once every stream is known: none went to the sink, so there is no video.
         g_signal_connect(decoder, "no-more-pads", G_CALLBACK(&VideoRecording::onNoMorePads), this);
+        // Nobody pops the bus: the first error is kept, everything else dropped as it comes.
+        GstBus* bus = gst_element_get_bus(pipeline_);
+        gst_bus_set_sync_handler(bus, &VideoRecording::onMessage, this, nullptr);
+        gst_object_unref(bus);
         if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
             error = problem();
             if (error.isEmpty())
@@ -126,16 +131,21 @@ private:
         gst_object_unref(pad);
     }
 
-    // The first error on the bus, else empty.
-    QString problem() {
-        GstBus* bus = gst_element_get_bus(pipeline_);
-        QString text;
-        if (GstMessage* message = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
-            text = gstError(message);
-            gst_message_unref(message);
+    static GstBusSyncReply onMessage(GstBus*, GstMessage* message, gpointer self) {
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+            auto* recording = static_cast<VideoRecording*>(self);
+            const QString text = gstError(message);
+            const QMutexLocker lock(&recording->mutex_);
+            if (recording->problem_.isEmpty())
+                recording->problem_ = text;
         }
-        gst_object_unref(bus);
-        return text;
+        return GST_BUS_DROP;
+    }
+
+    // The first error GStreamer reported, else empty.
+    QString problem() {
+        const QMutexLocker lock(&mutex_);
+        return problem_;
     }
 
     bool pull() {
@@ -191,6 +201,8 @@ private:
     GstSample* sample_ = nullptr;
     GstSample* before_ = nullptr;
     std::atomic<bool> noVideo_{false};
+    QMutex mutex_;
+    QString problem_; // under mutex_
     bool pending_ = false;
     qint64 ms_ = 0;
     quint64 frames_ = 0;
