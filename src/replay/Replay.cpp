@@ -182,6 +182,11 @@ ReplayResult run(const ReplayOptions& options) {
         dir = temporary.path();
         copyIfPresent(readFrom, dir, QStringLiteral("setup.ini"));
         copyIfPresent(readFrom, dir, QStringLiteral("tijden.txt"));
+        // No timetable of the user's: an empty one, rather than a complaint about a file in a
+        // folder the user never sees.
+        QFile timetable(QDir(dir).filePath(QStringLiteral("tijden.txt")));
+        if (!timetable.exists() && timetable.open(QIODevice::WriteOnly))
+            timetable.close();
     } else if (!QDir().mkpath(dir)) {
         return fail(QStringLiteral("the data directory %1 can't be made").arg(dir));
     }
