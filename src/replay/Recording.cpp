@@ -15,6 +15,7 @@
 #include <QMutex>
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 #include <optional>
@@ -38,9 +39,8 @@ QString gstError(GstMessage* message) {
 class VideoRecording final : public Recording {
 public:
     ~VideoRecording() override {
-        for (GstSample* sample : {sample_, before_})
-            if (sample)
-                gst_sample_unref(sample);
+        for (GstSample* sample : kept_)
+            gst_sample_unref(sample);
         if (pipeline_) {
             gst_element_set_state(pipeline_, GST_STATE_NULL);
             gst_object_unref(pipeline_);
@@ -85,12 +85,18 @@ public:
     qint64 ms() const override { return ms_; }
 
     void tap(qint64 ms) override {
-        if (sample_)
-            tap_.offer(gst_sample_get_caps(sample_), gst_sample_get_buffer(sample_), ms);
+        if (GstSample* sample = kept_.empty() ? nullptr : kept_[current_])
+            tap_.offer(gst_sample_get_caps(sample), gst_sample_get_buffer(sample), ms);
+    }
+
+    int kept() const override { return int(kept_.size()); }
+    void showKept(int index) override {
+        before_ = current_;
+        current_ = size_t(std::clamp(index, 0, kept() - 1));
     }
 
     bool picture(QImage& frame, bool before) override {
-        GstSample* sample = before && before_ ? before_ : sample_;
+        GstSample* sample = kept_.empty() ? nullptr : kept_[before ? before_ : current_];
         GstCaps* caps = sample ? gst_sample_get_caps(sample) : nullptr;
         GstBuffer* buffer = sample ? gst_sample_get_buffer(sample) : nullptr;
         if (!caps || !buffer)
@@ -175,10 +181,13 @@ private:
     }
 
     void take(GstSample* sample) {
-        if (before_)
-            gst_sample_unref(before_);
-        before_ = sample_;
-        sample_ = sample;
+        kept_.push_back(sample);
+        if (kept_.size() > size_t(Kept)) {
+            gst_sample_unref(kept_.front());
+            kept_.pop_front();
+        }
+        current_ = kept_.size() - 1;
+        before_ = current_ > 0 ? current_ - 1 : 0;
         GstBuffer* buffer = gst_sample_get_buffer(sample);
         const GstSegment* segment = gst_sample_get_segment(sample);
         GstClockTime at = buffer ? GST_BUFFER_PTS(buffer) : GST_CLOCK_TIME_NONE;
@@ -198,8 +207,9 @@ private:
 
     GstElement* pipeline_ = nullptr;
     GstElement* sink_ = nullptr;
-    GstSample* sample_ = nullptr;
-    GstSample* before_ = nullptr;
+    // The latest samples, each holding a reference; the current one and the one before it.
+    std::deque<GstSample*> kept_;
+    size_t current_ = 0, before_ = 0;
     std::atomic<bool> noVideo_{false};
     QMutex mutex_;
     QString problem_; // under mutex_
@@ -241,8 +251,11 @@ public:
             reader.setAutoTransform(false);
             QImage frame = reader.read();
             if (!frame.isNull()) {
-                before_ = frame_.isNull() ? frame : frame_;
-                frame_ = frame;
+                kept_.push_back(frame);
+                if (kept_.size() > size_t(Kept))
+                    kept_.pop_front();
+                current_ = kept_.size() - 1;
+                before_ = current_ > 0 ? current_ - 1 : 0;
                 return true;
             }
         }
@@ -250,10 +263,18 @@ public:
     }
 
     qint64 ms() const override { return qint64(index_) * 1000 / perSecond_; }
-    void tap(qint64 ms) override { capture::blockTap().offerImage(frame_, ms); }
+    void tap(qint64 ms) override {
+        if (!kept_.empty())
+            capture::blockTap().offerImage(kept_[current_], ms);
+    }
     bool picture(QImage& frame, bool before) override {
-        frame = before ? before_ : frame_;
+        frame = kept_.empty() ? QImage() : kept_[before ? before_ : current_];
         return !frame.isNull();
+    }
+    int kept() const override { return int(kept_.size()); }
+    void showKept(int index) override {
+        before_ = current_;
+        current_ = size_t(std::clamp(index, 0, kept() - 1));
     }
     QString error() const override { return {}; }
 
@@ -263,7 +284,8 @@ private:
     int perSecond_;
     qsizetype index_ = -1;
     bool pending_ = false;
-    QImage frame_, before_;
+    std::deque<QImage> kept_;
+    size_t current_ = 0, before_ = 0;
 };
 
 // The folder's pictures in name order, as a folder camera takes them.

@@ -22,6 +22,12 @@ public:
     virtual bool picture(QImage& frame, bool before = false) = 0;
     // Why reading stopped before the end; empty when it did not.
     virtual QString error() const = 0;
+
+    // The latest frames are kept, for holding on to the view at the end.
+    static constexpr int Kept = 8;
+    // How many are kept now, and one of them (0: the oldest) made the current frame again.
+    virtual int kept() const = 0;
+    virtual void showKept(int index) = 0;
 };
 
 // Opens path and reads its first frame, so a file that is no recording, has no video or no

@@ -273,10 +273,20 @@ ReplayResult run(const ReplayOptions& options) {
         if (step <= 0)
             step = 1000 / ReplayOptions::DefaultFramesPerSecond;
         step = std::min<qint64>(step, 1000);
+        // The view goes on as the camera would go on showing it: the last frames played
+        // back and forth, each a new frame with its own noise (the detector takes a frame
+        // that repeats the one before for no news at all).
         const qint64 endMs = lastMs + EndHoldMs;
+        const int kept = recording->kept();
+        int at = kept - 1, way = -1;
         for (qint64 ms = lastMs + step; ms <= endMs; ms += step) {
-            for (; nextTick < ms; nextTick += 1000)
-                tick(nextTick);
+            if (kept > 1) {
+                if (at + way < 0 || at + way >= kept)
+                    way = -way;
+                at += way;
+            }
+            recording->showKept(at);
+            ticksBefore(ms);
             show(ms);
         }
         form.wiring().keeper().waitForWorkers();

@@ -54,8 +54,8 @@ struct ReplayResult {
     qint64 durationMs = 0;
 };
 
-// After the last frame the picture is held still this long (the ticks go on), so a passage
-// waiting for the blocks to stay quiet is logged.
+// After the last frame the view goes on this long, the last few frames played back and forth
+// (the ticks go on), so a passage waiting for the blocks to stay quiet is logged.
 constexpr qint64 EndHoldMs = 10000;
 
 ReplayResult run(const ReplayOptions& options);

@@ -20,6 +20,8 @@ using replay::ReplayOptions;
 using replay::ReplayResult;
 
 constexpr int Seconds = 24;
+// Ends a second after the train has gone, before steady detection's quiet hold is over.
+constexpr int ShortSeconds = 17;
 // The demo's train has left block 2 by this time into the recording.
 const QTime TrainGone(0, 0, 16);
 
@@ -27,14 +29,16 @@ class Recordings {
 public:
     Recordings() {
         video = path("demo.mp4");
+        shortVideo = path("short.mp4");
         folder = path("frames");
         made = replaytest::writeDemoVideo(video, Seconds, 15) &&
+               replaytest::writeDemoVideo(shortVideo, ShortSeconds, 15) &&
                replaytest::writeDemoFolder(folder, Seconds, 10);
     }
     QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
 
     QTemporaryDir dir;
-    QString video, folder;
+    QString video, shortVideo, folder;
     bool made = false;
 };
 
@@ -69,22 +73,28 @@ QStringList filesUnder(const QString& dir) {
 // at the recording's time, with the direction only steady detection tells and the picture of
 // the train in the data directory.
 TEST_F(ReplayTest, TheDemosTrainGivesOneRow) {
+    enum Kind { Video, Short, Folder };
     struct Case {
         const char* name;
-        bool folder, steady;
+        Kind kind;
+        bool steady;
         QString direction;
     };
     const Case cases[] = {
-        {"video, steady detection", false, true, QStringLiteral("1→2")},
-        {"video, scan ticks", false, false, QString()},
-        {"folder, steady detection", true, true, QStringLiteral("1→2")},
-        {"folder, scan ticks", true, false, QString()},
+        {"video, steady detection", Video, true, QStringLiteral("1→2")},
+        {"video, scan ticks", Video, false, QString()},
+        {"folder, steady detection", Folder, true, QStringLiteral("1→2")},
+        {"folder, scan ticks", Folder, false, QString()},
+        {"ending before the hold, steady detection", Short, true, QStringLiteral("1→2")},
+        {"ending before the hold, scan ticks", Short, false, QString()},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ReplayOptions options;
-        options.recording = c.folder ? recordings->folder : recordings->video;
+        options.recording = c.kind == Folder  ? recordings->folder
+                            : c.kind == Short ? recordings->shortVideo
+                                              : recordings->video;
         options.framesPerSecond = 10;
         options.steady = c.steady;
         options.dataDir = path(QStringLiteral("data-%1").arg(n++));
@@ -96,7 +106,9 @@ TEST_F(ReplayTest, TheDemosTrainGivesOneRow) {
         timetable.close();
         const ReplayResult result = replay::run(options);
         ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
-        EXPECT_EQ(result.frames, c.folder ? Seconds * 10 : Seconds * 15);
+        EXPECT_EQ(result.frames, c.kind == Folder  ? Seconds * 10
+                                 : c.kind == Short ? ShortSeconds * 15
+                                                   : Seconds * 15);
         EXPECT_TRUE(result.boxes.isEmpty()) << result.boxes.join('\n').toStdString();
         ASSERT_EQ(result.rows.size(), 1);
         const QStringList& row = result.rows[0];
