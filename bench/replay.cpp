@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,11 +29,14 @@ int main(int argc, char** argv) {
     QApplication app(qtArgc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     QTemporaryDir dir;
-    for (const QSize size : {QSize(300, 300), QSize(1280, 720)}) {
+    // At an IP camera's bit rates for those sizes (x264enc's default of 2 Mbit/s would be far
+    // more than a camera spends on 300 x 300, and the decoder's time grows with the bits).
+    for (const auto& [size, kbits] :
+         {std::pair{QSize(300, 300), 600}, std::pair{QSize(1280, 720), 3000}}) {
         const QString video =
             QDir(dir.path())
                 .filePath(QStringLiteral("demo-%1x%2.mp4").arg(size.width()).arg(size.height()));
-        if (!replaytest::writeDemoVideo(video, Seconds, Rate, size)) {
+        if (!replaytest::writeDemoVideo(video, Seconds, Rate, size, kbits)) {
             std::fprintf(stderr, "bench_replay: could not make %s\n", qPrintable(video));
             return 1;
         }

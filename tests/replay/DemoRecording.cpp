@@ -11,7 +11,8 @@
 
 namespace replaytest {
 
-bool writeDemoVideo(const QString& path, int seconds, int framesPerSecond, QSize size) {
+bool writeDemoVideo(const QString& path, int seconds, int framesPerSecond, QSize size,
+                    int kbitsPerSecond) {
     if (!gst_init_check(nullptr, nullptr, nullptr))
         return false;
     const QSize out = size.isEmpty() ? QSize(capture::demo::Width, capture::demo::Height) : size;
@@ -19,12 +20,13 @@ bool writeDemoVideo(const QString& path, int seconds, int framesPerSecond, QSize
     const QByteArray description =
         QStringLiteral("appsrc name=src format=time caps=video/x-raw,format=BGR,width=%1,"
                        "height=%2,framerate=%3/1 ! videoconvert ! video/x-raw,format=I420 ! "
-                       "x264enc speed-preset=veryfast bframes=0 key-int-max=%4 ! mp4mux ! "
+                       "x264enc speed-preset=veryfast bframes=0 key-int-max=%4 %5 ! mp4mux ! "
                        "filesink name=out")
             .arg(out.width())
             .arg(out.height())
             .arg(framesPerSecond)
             .arg(2 * framesPerSecond)
+            .arg(kbitsPerSecond > 0 ? QStringLiteral("bitrate=%1").arg(kbitsPerSecond) : QString())
             .toUtf8();
     GError* error = nullptr;
     GstElement* pipeline = gst_parse_launch(description.constData(), &error);
