@@ -291,6 +291,8 @@ ReplayResult run(const ReplayOptions& options) {
         }
         form.wiring().keeper().waitForWorkers();
     }
+    // Before the recording's clock goes; Saved puts back the clock that was in force.
+    platform::setClock(nullptr);
     platform::setBoxHandler(boxes);
     if (!recording->error().isEmpty())
         result.boxes << QStringLiteral("the recording ended early: %1").arg(recording->error());
