@@ -14,6 +14,8 @@ struct CommandLine {
     bool steady = false;                    // steady detection ticked at start
     std::optional<int> matchMinutes;        // over setup.ini's: minutes either way of a line
     std::optional<int> blockDistance;       // over setup.ini's: metres between the blocks
+    bool notify = false;                    // a desktop notification for each passage
+    std::optional<QString> onPassage;       // over setup.ini's: run after each row; empty: none
     bool help = false;
     bool version = false;
     QString error; // set when the line could not be read

@@ -29,7 +29,11 @@ const Values base{100, 125, 140, 110, 12, 220, 256, 180, 250, 0, 120, Mode::Chan
 
 class SetupFileTest : public ::testing::Test {
 public:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid() && config.isValid());
+        // The seal of a remembered program is made under the test's own key.
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    }
 
     QString path(const QString& name = QStringLiteral("setup.ini")) const {
         return QDir(dir.path()).filePath(name);
@@ -48,6 +52,7 @@ public:
     }
 
     QTemporaryDir dir;
+    QTemporaryDir config;
 };
 
 TEST_F(SetupFileTest, WithoutTheFileNothingIsFoundAndNothingChanges) {
@@ -264,7 +269,8 @@ INSTANTIATE_TEST_SUITE_P(Files, UnreadSetupTest, ::testing::ValuesIn(unreadCases
 
 // Every value away from its start value, so that one left out shows.
 Values remembered(const QString& source) {
-    return Values{7, 8, 300, 400, 35, 1, 2, 3, 4, 5, 6, Mode::Geel, true, source, true};
+    return Values{7,      8,    300,  400, 35, 1, 2, 3, 4, 5, 6, Mode::Geel, true,
+                  source, true, 15,   40,  true, "/home/watcher/bin/train to phone"};
 }
 
 class SourceRoundTripTest : public SetupFileTest, public ::testing::WithParamInterface<QString> {};
