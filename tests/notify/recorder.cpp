@@ -27,6 +27,11 @@ std::string file(const char* name) {
     return dir() + "/" + name + "-" + std::to_string(::getpid());
 }
 
+// Where a file is written before it takes its name: out of sight of the names above.
+std::string part() {
+    return dir() + "/.part-" + std::to_string(::getpid());
+}
+
 long long nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -36,10 +41,10 @@ long long nowNs() {
 // Written beside and renamed, so a test never reads half of it.
 void writeWhole(const std::string& path, const std::string& text) {
     {
-        std::ofstream out(path + ".part", std::ios::binary);
+        std::ofstream out(part(), std::ios::binary);
         out << text;
     }
-    std::rename((path + ".part").c_str(), path.c_str());
+    std::rename(part().c_str(), path.c_str());
 }
 
 } // namespace
