@@ -35,8 +35,9 @@ PassageNews wirePassageNews(Wiring& wiring) {
     news.notifyItem->setCheckable(true);
     menu.insertAction(menu.actions().value(menu.actions().indexOf(menu.steadyItem) + 1),
                       news.notifyItem);
-    platform::onEvent(news.notifyItem, &QAction::toggled, &wiring,
-                      [item = news.notifyItem] { notify::options().setDesktop(item->isChecked()); });
+    platform::onEvent(news.notifyItem, &QAction::toggled, &wiring, [item = news.notifyItem] {
+        notify::options().setDesktop(item->isChecked());
+    });
 
     // However they were set: the menu, setup.ini, the command line.
     const auto desktop = [news](bool on) {

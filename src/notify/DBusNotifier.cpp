@@ -22,7 +22,8 @@ DBusNotifier::DBusNotifier(const QDBusConnection& bus, const QString& appId, QOb
 
 void DBusNotifier::show(const Notification& notification) {
     if (!bus_.isConnected()) {
-        emit outcome(NoService, QStringLiteral("No session bus: %1").arg(bus_.lastError().message()));
+        emit outcome(NoService,
+                     QStringLiteral("No session bus: %1").arg(bus_.lastError().message()));
         return;
     }
     QDBusMessage call =
@@ -49,8 +50,7 @@ void DBusNotifier::show(const Notification& notification) {
                 const bool absent = error.type() == QDBusError::ServiceUnknown ||
                                     error.type() == QDBusError::NoServer ||
                                     error.type() == QDBusError::Disconnected;
-                emit outcome(absent ? NoService
-                                    : QStringLiteral("the notification service failed"),
+                emit outcome(absent ? NoService : QStringLiteral("the notification service failed"),
                              error.message());
             });
 }

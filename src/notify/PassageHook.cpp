@@ -75,15 +75,16 @@ void PassageHook::start(Pending pending) {
         const QByteArray more = process->readAllStandardError();
         run.errors += more.left(MaxErrorBytes - run.errors.size());
     });
-    connect(process, &QProcess::errorOccurred, this, [this, process, &run](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart)
-            ended(process, QStringLiteral("on-passage: cannot start %1: %2")
-                               .arg(run.program, process->errorString()));
-    });
+    connect(process, &QProcess::errorOccurred, this,
+            [this, process, &run](QProcess::ProcessError e) {
+                if (e == QProcess::FailedToStart)
+                    ended(process, QStringLiteral("on-passage: cannot start %1: %2")
+                                       .arg(run.program, process->errorString()));
+            });
     connect(process, &QProcess::finished, this,
             [this, process, &run](int code, QProcess::ExitStatus status) {
-                run.errors += process->readAllStandardError().left(MaxErrorBytes -
-                                                                    run.errors.size());
+                run.errors +=
+                    process->readAllStandardError().left(MaxErrorBytes - run.errors.size());
                 if (run.overdue)
                     ended(process, QStringLiteral("on-passage: %1 ran longer than %2 seconds "
                                                   "and was stopped")

@@ -68,7 +68,8 @@ ReadResult readSetup(const QString& path, const Values& base);
 
 // Replaces the file at path in one step, so that a crash or a full disk leaves the earlier file
 // whole; the file can be read and written by its owner only. A GStreamer pipeline as the camera
-// is left out; the program to run after each row is sealed as this account's. Returns an empty string on success, else why it failed, in a sentence.
+// is left out; the program to run after each row is sealed as this account's. Returns an empty
+// string on success, else why it failed, in a sentence.
 QString writeSetup(const QString& path, const Values& setup);
 // What writeSetup leaves out of setup, one line each, as readSetup names what it doesn't take.
 QStringList notRemembered(const Values& setup);

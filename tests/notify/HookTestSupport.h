@@ -11,8 +11,8 @@
 namespace notifytest {
 
 // 14:07:33 on 15-06-2026, the 14:05 train two minutes late, going 1→2, with its picture.
-inline record::PassageRow matchedRow(const QString& train = QStringLiteral(
-                                         "Trein van 14:05 IC 3500 Utrecht")) {
+inline record::PassageRow
+matchedRow(const QString& train = QStringLiteral("Trein van 14:05 IC 3500 Utrecht")) {
     record::PassageRow row;
     row.date = QDate(2026, 6, 15);
     row.time = QTime(14, 7, 33);

@@ -97,8 +97,12 @@ protected:
         DataDirTest::TearDown();
     }
 
-    QDBusConnection serviceBus() const { return QDBusConnection::connectToBus(address_, serviceName_); }
-    QDBusConnection clientBus() const { return QDBusConnection::connectToBus(address_, clientName_); }
+    QDBusConnection serviceBus() const {
+        return QDBusConnection::connectToBus(address_, serviceName_);
+    }
+    QDBusConnection clientBus() const {
+        return QDBusConnection::connectToBus(address_, clientName_);
+    }
 
     void offerService() {
         QDBusConnection bus = serviceBus();

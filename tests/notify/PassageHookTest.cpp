@@ -173,9 +173,9 @@ TEST_F(PassageHookTest, AProgramThatHangsIsEndedAtItsLimit) {
     EXPECT_EQ(hook.running(), 0);
     EXPECT_NE(::kill(pid_t(pid), 0), 0) << "the program is gone";
     ASSERT_EQ(notices.count(), 1);
-    EXPECT_EQ(notices[0][0].toString(),
-              QStringLiteral("on-passage: %1 ran longer than 30 seconds and was stopped")
-                  .arg(Recorder));
+    EXPECT_EQ(
+        notices[0][0].toString(),
+        QStringLiteral("on-passage: %1 ran longer than 30 seconds and was stopped").arg(Recorder));
 }
 
 struct Failure {
@@ -260,7 +260,8 @@ TEST_F(PassageHookTest, ABurstStartsABoundedNumberAtOnce) {
     for (const QString& start : starts) {
         const QString pid = start.mid(6);
         QFile s(QDir(out()).filePath(start)), e(QDir(out()).filePath("end-" + pid));
-        ASSERT_TRUE(s.open(QIODevice::ReadOnly) && e.open(QIODevice::ReadOnly)) << pid.toStdString();
+        ASSERT_TRUE(s.open(QIODevice::ReadOnly) && e.open(QIODevice::ReadOnly))
+            << pid.toStdString();
         edges.push_back({s.readAll().toLongLong(), +1});
         edges.push_back({e.readAll().toLongLong(), -1});
     }
