@@ -35,6 +35,7 @@ public:
         // The seal of a remembered program is made under the test's own key.
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     }
+    void TearDown() override { qunsetenv("XDG_CONFIG_HOME"); }
 
     QString path(const QString& name = QStringLiteral("setup.ini")) const {
         return QDir(dir.path()).filePath(name);

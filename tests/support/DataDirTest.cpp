@@ -17,6 +17,7 @@ void DataDirTest::SetUp() {
 }
 
 void DataDirTest::TearDown() {
+    qunsetenv("XDG_CONFIG_HOME");
     platform::resetLocale();
     platform::setDataDir(QString());
 }
