@@ -3,6 +3,7 @@
 #include "notify/HookEnvironment.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/ProcessGroup.h"
 
 #include <QProcess>
 #include <algorithm>
@@ -25,7 +26,7 @@ PassageHook::~PassageHook() {
     // What is still running goes with the program; its end is no news any more.
     for (Run& run : runs_) {
         run.process->disconnect(this);
-        run.process->kill();
+        platform::killGroup(*run.process);
         run.process->waitForFinished(1000);
         delete run.process;
     }
@@ -68,6 +69,8 @@ void PassageHook::start(Pending pending) {
     process->setWorkingDirectory(platform::dataDir());
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
+    // What a script starts (a curl that hangs) is stopped with it.
+    platform::startInOwnGroup(*process);
     runs_.push_back({process, pending.program, platform::clock().now(), {}, false});
     Run& run = runs_.back();
 
@@ -139,7 +142,7 @@ void PassageHook::endOverdue() {
     for (Run& run : runs_)
         if (!run.overdue && run.started.secsTo(now) >= limits_.seconds) {
             run.overdue = true;
-            run.process->kill();
+            platform::killGroup(*run.process);
         }
 }
 

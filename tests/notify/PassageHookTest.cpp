@@ -150,6 +150,18 @@ TEST_F(PassageHookTest, ALabelArrivesUnchangedAndRunsNothing) {
         EXPECT_TRUE(QDir(where).entryList({"injected-*"}).isEmpty()) << where.toStdString();
 }
 
+// Whether the process is gone: no longer there, or a zombie that only waits to be reaped (by a
+// parent that is not the test's, which may never come in a container).
+bool gone(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype after = text.lastIndexOf(')');
+    return after > 0 && text.mid(after + 2, 1) == "Z";
+}
+
+// What it started goes with it: a script's command that hangs as well.
 TEST_F(PassageHookTest, AProgramThatHangsIsEndedAtItsLimit) {
     qputenv("RECORDER_MODE", "hang");
     notify::PassageHook hook;
@@ -157,21 +169,26 @@ TEST_F(PassageHookTest, AProgramThatHangsIsEndedAtItsLimit) {
     QSignalSpy notices(&hook, &notify::PassageHook::notice);
     QSignalSpy ended(&hook, &notify::PassageHook::runEnded);
     hook.rowKept(matchedRow());
-    ASSERT_TRUE(waitFor([&] { return outFiles("hang").size() == 1; }));
+    ASSERT_TRUE(
+        waitFor([&] { return outFiles("hang").size() == 1 && outFiles("child").size() == 1; }));
     const qint64 pid = outFiles("hang")[0].mid(5).toLongLong();
+    const qint64 child = outFiles("child")[0].mid(6).toLongLong();
     ASSERT_GT(pid, 0);
+    ASSERT_GT(child, 0);
 
     clock_.advance(hook.limits().seconds - 1);
     hook.endOverdue();
     QCoreApplication::processEvents();
     EXPECT_EQ(hook.running(), 1);
-    EXPECT_EQ(::kill(pid_t(pid), 0), 0) << "still running before its limit";
+    EXPECT_FALSE(gone(pid)) << "still running before its limit";
+    EXPECT_FALSE(gone(child));
 
     clock_.advance(1);
     hook.endOverdue();
     ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }));
     EXPECT_EQ(hook.running(), 0);
-    EXPECT_NE(::kill(pid_t(pid), 0), 0) << "the program is gone";
+    EXPECT_TRUE(gone(pid)) << "the program is gone";
+    EXPECT_TRUE(waitFor([child] { return gone(child); })) << "and what it started";
     ASSERT_EQ(notices.count(), 1);
     EXPECT_EQ(
         notices[0][0].toString(),

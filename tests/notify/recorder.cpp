@@ -2,7 +2,8 @@
 // folder RECORDER_DIR:
 //   record  writes its arguments and every SPOORWACHT_ variable to env-<pid>, and ends well
 //   fail    says so on its standard error and ends with exit code 3
-//   hang    writes hang-<pid> and waits for ever
+//   hang    starts a child that writes child-<its pid> and waits for ever, as a script's
+//           command that hangs; then writes hang-<pid> and waits for ever itself
 //   gate    writes start-<pid>, waits until the file "release" is there, then writes
 //           end-<pid> (each with the monotonic time in nanoseconds) and ends well
 #include <chrono>
@@ -66,6 +67,11 @@ int main(int argc, char** argv) {
         return 3;
     }
     if (mode == "hang") {
+        if (::fork() == 0) {
+            writeWhole(file("child"), "");
+            for (;;)
+                ::pause();
+        }
         writeWhole(file("hang"), "");
         for (;;)
             ::pause();
