@@ -5,6 +5,7 @@
 #include "record/PassageRow.h"
 
 #include <QWidget>
+#include <cstdint>
 #include <vector>
 
 namespace passages {
@@ -14,9 +15,11 @@ class DelayPlot : public QWidget {
 public:
     explicit DelayPlot(QWidget* parent = nullptr);
 
+    // The rows are looked at here, once: painting draws each distinct point once, so a day
+    // of any number of rows paints as fast as one of a hundred.
     void setRows(const std::vector<record::PassageRow>* rows);
     // The delays shown from -range to +range minutes: at least 5, else the largest delay.
-    int range() const;
+    int range() const { return range_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -25,7 +28,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const std::vector<record::PassageRow>* rows_ = nullptr;
+    struct Point {
+        int minute; // planned, of the day
+        int delay;
+        bool notSeen;
+        int tone;
+    };
+    std::vector<Point> points_;
+    int range_;
 };
 
 } // namespace passages

@@ -1,5 +1,7 @@
 #include "platform/CsvAppender.h"
 
+#include "platform/CsvScanner.h"
+
 #include <QFile>
 #include <cerrno>
 
@@ -16,18 +18,9 @@ bool needsQuotes(const QString& field) {
     return false;
 }
 
-// Whether the file ends inside a quoted field: quotes come in pairs everywhere else, doubled
-// ones included, so an odd count means a row was cut off between its quotes.
+// Whether the file ends inside a quoted field, by the rule the reader follows.
 bool endsInsideQuotes(QFile& file) {
-    if (!file.seek(0))
-        return false;
-    bool inside = false;
-    char chunk[65536];
-    for (qint64 n; (n = file.read(chunk, sizeof chunk)) > 0;)
-        for (qint64 i = 0; i < n; ++i)
-            if (chunk[i] == '"')
-                inside = !inside;
-    return inside;
+    return file.seek(0) && csvEndsInsideQuotes(file.readAll());
 }
 
 // What must come before a new row so that it starts on a line of its own.

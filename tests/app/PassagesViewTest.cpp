@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <cstdlib>
 #include <set>
 
@@ -50,6 +51,8 @@ TEST_F(PassagesViewTest, TheMenuOpensTheRecordAndItFollowsNewRows) {
     EXPECT_TRUE(shown->isVisible());
     EXPECT_TRUE(shown->isWindow());
     EXPECT_EQ(shown->windowTitle(), "passages");
+    // The record is read on a thread of its own.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->reading(); }, 30000));
     EXPECT_EQ(shown->shownDay(), QDate(2026, 6, 15));
     EXPECT_EQ(shown->model()->rowCount(), 1);
     // Every control a screen reader reaches has a name.

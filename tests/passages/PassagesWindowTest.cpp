@@ -40,6 +40,11 @@ const char* const Record =
 
 const QSize PictureSize(320, 180);
 
+// Until the record's reader has answered: it reads on a thread of its own.
+void settle(PassagesWindow& window) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.reading(); }, 30000));
+}
+
 class PassagesWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -84,6 +89,7 @@ protected:
 
 TEST_F(PassagesWindowTest, OpensOnTheNewestDayWithTheTrainsNotSeenAmongThem) {
     PassagesWindow window(dir_.path());
+    settle(window);
     EXPECT_EQ(window.windowTitle(), "passages");
     EXPECT_EQ(days(window), QStringList({"2026-06-15", "2026-06-14"}));
     EXPECT_EQ(window.dayPicker()->currentIndex(), 0);
@@ -109,6 +115,7 @@ TEST_F(PassagesWindowTest, OpensOnTheNewestDayWithTheTrainsNotSeenAmongThem) {
 // Early, on time and late differ at a glance (the cell's colour), and in words.
 TEST_F(PassagesWindowTest, EachDelayHasItsOwnColour) {
     PassagesWindow window(dir_.path());
+    settle(window);
     const PassagesModel& model = *window.model();
     std::set<QRgb> colours;
     for (int row : {0, 1, 2, 3}) {
@@ -122,7 +129,9 @@ TEST_F(PassagesWindowTest, EachDelayHasItsOwnColour) {
 
 TEST_F(PassagesWindowTest, TheDayPickerShowsAnotherDay) {
     PassagesWindow window(dir_.path());
+    settle(window);
     window.dayPicker()->setCurrentIndex(1);
+    settle(window);
     EXPECT_EQ(window.shownDay(), QDate(2026, 6, 14));
     EXPECT_EQ(cells(window, PassagesModel::DelayCol), QStringList({"on time", "10 min late"}));
     EXPECT_EQ(window.summary()->text(),
@@ -135,23 +144,29 @@ TEST_F(PassagesWindowTest, TheDayPickerShowsAnotherDay) {
 
 TEST_F(PassagesWindowTest, PicturesAreReadOnlyWhenTheirRowsAreShown) {
     PassagesWindow window(dir_.path());
+    settle(window);
     EXPECT_EQ(window.model()->thumbnailsRead(), 0);
     window.resize(900, 900);
     window.show();
     window.grab();
-    // The shown day's three pictures, at thumbnail size; the other day's not.
+    // The shown day's three pictures, at thumbnail size, read on the pictures' thread; the
+    // other day's not.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.model()->thumbnailsRead() == 3; }, 30000));
+    QTest::qWait(50);
     EXPECT_EQ(window.model()->thumbnailsRead(), 3);
     const QVariant thumbnail = window.model()->data(
         window.model()->index(0, PassagesModel::PictureCol), Qt::DecorationRole);
     ASSERT_TRUE(thumbnail.canConvert<QPixmap>());
     EXPECT_EQ(thumbnail.value<QPixmap>().size(), QSize(80, 45));
     window.dayPicker()->setCurrentIndex(1);
+    settle(window);
     window.grab();
-    EXPECT_EQ(window.model()->thumbnailsRead(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.model()->thumbnailsRead() == 1; }, 30000));
 }
 
 TEST_F(PassagesWindowTest, ADoubleClickOpensThePictureLarge) {
     PassagesWindow window(dir_.path());
+    settle(window);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTableView* table = window.table();
@@ -166,7 +181,7 @@ TEST_F(PassagesWindowTest, ADoubleClickOpensThePictureLarge) {
     EXPECT_EQ(window.pictureWindow(), nullptr);
     EXPECT_TRUE(window.status()->text().startsWith("This train has no picture."));
     doubleClick(1);
-    ASSERT_NE(window.pictureWindow(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.pictureWindow() != nullptr; }, 30000));
     EXPECT_TRUE(window.pictureWindow()->isVisible());
     EXPECT_EQ(window.pictureWindow()->image().size(), PictureSize);
     EXPECT_EQ(window.pictureWindow()->windowTitle(), "2026-06-15 07:34:10 Trein van 07:30");
@@ -174,6 +189,7 @@ TEST_F(PassagesWindowTest, ADoubleClickOpensThePictureLarge) {
 
     QFile::remove(dataPath(QStringLiteral("passages/2026-06-15/09-15-30.jpg")));
     doubleClick(4);
+    QTest::qWaitFor([&] { return window.status()->text().startsWith("Could not"); }, 30000);
     EXPECT_TRUE(window.status()->text().startsWith(
         "Could not open the picture " +
         QDir::toNativeSeparators(dataPath(QStringLiteral("passages/2026-06-15/09-15-30.jpg")))));
@@ -181,6 +197,7 @@ TEST_F(PassagesWindowTest, ADoubleClickOpensThePictureLarge) {
 
 TEST_F(PassagesWindowTest, TheButtonOpensTheDataFolder) {
     PassagesWindow window(dir_.path());
+    settle(window);
     QList<QUrl> opened;
     bool works = true;
     window.setFolderOpener([&](const QUrl& url) {
@@ -199,6 +216,7 @@ TEST_F(PassagesWindowTest, TheButtonOpensTheDataFolder) {
 
 TEST_F(PassagesWindowTest, FollowsNewPassagesLive) {
     PassagesWindow window(dir_.path());
+    settle(window);
     const QByteArray before = recordBytes();
     // A passage of the shown day, written before a train not seen was: in its place.
     window.rowAppended(
@@ -218,6 +236,7 @@ TEST_F(PassagesWindowTest, FollowsNewPassagesLive) {
 
     // Looking back at another day, the window stays there.
     window.dayPicker()->setCurrentIndex(2);
+    settle(window);
     window.rowAppended({"2026-06-17", "06:00:00", "x", "", "", "", ""});
     EXPECT_EQ(window.shownDay(), QDate(2026, 6, 14));
     EXPECT_EQ(window.dayPicker()->count(), 4);
@@ -235,6 +254,7 @@ TEST_F(PassagesWindowTest, FollowsNewPassagesLive) {
 TEST_F(PassagesWindowTest, WithoutARecordItWaitsForTheFirstRow) {
     QFile::remove(dataPath(QStringLiteral("passages.csv")));
     PassagesWindow window(dir_.path());
+    settle(window);
     EXPECT_EQ(window.dayPicker()->count(), 0);
     EXPECT_EQ(window.model()->rowCount(), 0);
     EXPECT_EQ(window.summary()->text(), "No passages to show.");
@@ -252,6 +272,7 @@ TEST_F(PassagesWindowTest, WithoutARecordItWaitsForTheFirstRow) {
 
 TEST_F(PassagesWindowTest, AScreenReaderReadsTheTableAndThePlot) {
     PassagesWindow window(dir_.path());
+    settle(window);
     window.show();
     EXPECT_EQ(window.table()->accessibleName(), "passages of the day");
     EXPECT_EQ(window.dayPicker()->accessibleName(), "day");
@@ -272,6 +293,7 @@ TEST_F(PassagesWindowTest, AScreenReaderReadsTheTableAndThePlot) {
 // The points of the plot in their colours: late orange above the line, early blue below.
 TEST_F(PassagesWindowTest, ThePlotShowsTheDelays) {
     PassagesWindow window(dir_.path());
+    settle(window);
     window.plot()->resize(600, 200);
     const auto count = [&](QColor colour) {
         const QImage image = window.plot()->grab().toImage();
@@ -285,6 +307,7 @@ TEST_F(PassagesWindowTest, ThePlotShowsTheDelays) {
     EXPECT_GT(count(late), 0);
     EXPECT_GT(count(early), 0);
     window.dayPicker()->setCurrentIndex(1); // late and on time only
+    settle(window);
     EXPECT_GT(count(late), 0);
     EXPECT_EQ(count(early), 0);
 }
@@ -292,6 +315,7 @@ TEST_F(PassagesWindowTest, ThePlotShowsTheDelays) {
 TEST_F(PassagesWindowTest, ARecordDamagedByHandShowsWhatCanBeRead) {
     writeRecord("date;time;train\r\n2026-06-15;07:00:40;x\r\n");
     PassagesWindow window(dir_.path());
+    settle(window);
     EXPECT_EQ(window.dayPicker()->count(), 0);
     EXPECT_TRUE(window.status()->text().endsWith("Skipped 2 damaged rows (lines 1, 2)."))
         << window.status()->text().toStdString();
