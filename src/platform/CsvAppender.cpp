@@ -18,22 +18,15 @@ bool needsQuotes(const QString& field) {
     return false;
 }
 
-// Whether the file ends inside a quoted field, by the rule the reader follows.
-bool endsInsideQuotes(QFile& file) {
-    return file.seek(0) && csvEndsInsideQuotes(file.readAll());
-}
-
-// What must come before a new row so that it starts on a line of its own.
-QByteArray closingOfCutRow(QFile& file, qint64 size) {
-    char last = 0;
-    if (size == 0 || !file.seek(size - 1) || file.read(&last, 1) != 1 || last == '\n')
-        return {};
-    if (endsInsideQuotes(file))
-        return QByteArray("\"") + LineEnd;
-    return last == '\r' ? QByteArray("\n") : QByteArray(LineEnd);
-}
-
 } // namespace
+
+QByteArray csvClosingOfCutRow(QByteArrayView file) {
+    if (file.isEmpty() || file.back() == '\n')
+        return {};
+    if (csvEndsInsideQuotes(file))
+        return QByteArray("\"") + LineEnd;
+    return file.back() == '\r' ? QByteArray("\n") : QByteArray(LineEnd);
+}
 
 QString csvText(const QString& field) {
     if (field.isEmpty())
@@ -75,8 +68,8 @@ bool CsvAppender::append(const QStringList& fields) {
     QByteArray bytes;
     if (size == 0)
         bytes = "\xEF\xBB\xBF" + csvRecord(header_) + LineEnd;
-    else
-        bytes = closingOfCutRow(file, size);
+    else if (char last = 0; file.seek(size - 1) && file.read(&last, 1) == 1 && last != '\n')
+        bytes = file.seek(0) ? csvClosingOfCutRow(file.readAll()) : QByteArray(LineEnd);
     bytes += csvRecord(fields) + LineEnd;
 
     // One write: the file is unbuffered and opened for appending, so the row goes to the end in

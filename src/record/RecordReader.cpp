@@ -148,12 +148,11 @@ RecordContents readRecord(const QString& path) {
     return counts;
 }
 
-RecordContents readRecord(const QString& path, const RowSink& sink) {
+RecordContents readRecord(const QString& path, const RowSink& sink, qint64 bytesRead) {
     // First only its size, so that a file too large is not read twice.
     platform::FileBytes file = platform::readRegularFile(path, 0);
     if (file.error.isEmpty())
-        file = platform::readRegularFile(path, file.size > RecordBytesRead ? RowBytesRead
-                                                                           : RecordBytesRead);
+        file = platform::readRegularFile(path, file.size > bytesRead ? RowBytesRead : bytesRead);
     if (!file.found)
         return {};
     if (!file.error.isEmpty()) {
@@ -162,7 +161,7 @@ RecordContents readRecord(const QString& path, const RowSink& sink) {
         contents.error = file.error;
         return contents;
     }
-    if (file.size <= RecordBytesRead)
+    if (file.size <= bytesRead)
         return parseRecord(file.bytes, sink);
 
     // Too large to read whole: its header and its newest rows, from the first line that
@@ -170,8 +169,8 @@ RecordContents readRecord(const QString& path, const RowSink& sink) {
     const qsizetype headerEnd = file.bytes.indexOf('\n');
     QByteArray bytes = headerEnd < 0 ? QByteArray() : file.bytes.first(headerEnd + 1);
     file.bytes.clear();
-    const qint64 from = file.size - RecordBytesRead;
-    platform::FileBytes tail = platform::readRegularFile(path, RecordBytesRead, from);
+    const qint64 from = file.size - bytesRead;
+    platform::FileBytes tail = platform::readRegularFile(path, bytesRead, from);
     const qsizetype lineEnd = tail.bytes.indexOf('\n');
     if (lineEnd >= 0)
         bytes += QByteArrayView(tail.bytes).sliced(lineEnd + 1);

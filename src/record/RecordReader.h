@@ -47,6 +47,8 @@ RecordContents readRecord(const QString& path);
 // The same, handing each row to `sink` as it is read instead of keeping them all in `rows`.
 using RowSink = std::function<void(PassageRow&&)>;
 RecordContents parseRecord(QByteArrayView csv, const RowSink& sink);
-RecordContents readRecord(const QString& path, const RowSink& sink);
+// `bytesRead` in place of RecordBytesRead, for tests.
+RecordContents readRecord(const QString& path, const RowSink& sink,
+                          qint64 bytesRead = RecordBytesRead);
 
 } // namespace record
