@@ -50,14 +50,15 @@ PictureRead readPassagePicture(const QString& root, const QString& picture, QSiz
         result.refusal = QStringLiteral("it leads outside passages/");
         return result;
     }
-    const platform::FileBytes bytes =
-        platform::readRegularFile(file, PictureBytesRead + 1, 0, platform::Links::Refuse);
-    if (!bytes.error.isEmpty()) {
-        result.refusal = bytes.error;
+    platform::FileBytes bytes = platform::readRegularFile(file, 0, 0, platform::Links::Refuse);
+    if (bytes.error.isEmpty() && bytes.size > PictureBytesRead) {
+        result.refusal = QStringLiteral("it is larger than %1 MB").arg(PictureBytesRead >> 20);
         return result;
     }
-    if (bytes.size > PictureBytesRead) {
-        result.refusal = QStringLiteral("it is larger than %1 MB").arg(PictureBytesRead >> 20);
+    if (bytes.error.isEmpty())
+        bytes = platform::readRegularFile(file, PictureBytesRead, 0, platform::Links::Refuse);
+    if (!bytes.error.isEmpty()) {
+        result.refusal = bytes.error;
         return result;
     }
     QBuffer buffer;
