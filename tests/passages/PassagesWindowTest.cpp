@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using passages::PassagesModel;
 using passages::PassagesWindow;
@@ -310,6 +311,41 @@ TEST_F(PassagesWindowTest, ThePlotShowsTheDelays) {
     settle(window);
     EXPECT_GT(count(late), 0);
     EXPECT_EQ(count(early), 0);
+}
+
+// A FIFO in the record's place would wait for a writer for good, a device would never end.
+TEST_F(PassagesWindowTest, ARecordThatIsNoRegularFileIsNotRead) {
+    const QString record = dataPath(QStringLiteral("passages.csv"));
+    for (bool fifo : {true, false}) {
+        QFile::remove(record);
+        if (fifo)
+            ASSERT_EQ(mkfifo(QFile::encodeName(record).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link("/dev/zero", record));
+        PassagesWindow window(dir_.path());
+        settle(window);
+        EXPECT_EQ(window.status()->text(), "Could not read " + QDir::toNativeSeparators(record) +
+                                               ": it is not a regular file.");
+        EXPECT_EQ(window.dayPicker()->count(), 0);
+    }
+}
+
+// The large picture obeys the same rule as the thumbnail, and says why it is not shown.
+TEST_F(PassagesWindowTest, APictureLeadingOutsideIsNotOpened) {
+    QTemporaryDir elsewhere;
+    const QString picture = dataPath(QStringLiteral("passages/2026-06-15/07-34-10.jpg"));
+    ASSERT_TRUE(QFile::rename(picture, elsewhere.filePath("07-34-10.jpg")));
+    ASSERT_TRUE(QFile::link(elsewhere.filePath("07-34-10.jpg"), picture));
+    PassagesWindow window(dir_.path());
+    settle(window);
+    window.openPicture(1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window.status()->text().startsWith("Could not open"); }, 30000));
+    EXPECT_TRUE(window.status()->text().startsWith("Could not open the picture " +
+                                                   QDir::toNativeSeparators(picture) +
+                                                   ": it leads outside passages/."))
+        << window.status()->text().toStdString();
+    EXPECT_EQ(window.pictureWindow(), nullptr);
 }
 
 TEST_F(PassagesWindowTest, ARecordDamagedByHandShowsWhatCanBeRead) {
