@@ -385,6 +385,26 @@ TEST(PassageRowTest, FieldsInTheirFixedForms) {
                            "p.jpg", "2\u21921", "12.3", "matched", "87.4", "151"}));
 }
 
+// A kill cuts a write between two pages of the file: a row is kept shorter than a page, every
+// column at its longest, whatever the label.
+TEST(PassageRowTest, ARowFitsInAPageOfTheFile) {
+    record::PassageRow row{QDate(2026, 6, 15), QTime(23, 59, 59), "", QTime(23, 59),
+                           -1439, 99999.5, "passages/2026-06-15/23-59-59-999.jpg",
+                           record::Direction::OneToTwo, 99999.5, record::RowKind::NotSeen,
+                           9999, 99999};
+    for (const QString& label : {QString(65536, QChar(0x20AC)), QString(65536, QLatin1Char('"')),
+                                 QString::fromUtf8("=\xF0\x9F\x9A\x82").repeated(20000)}) {
+        row.train = label;
+        const QStringList fields = record::rowFields(row);
+        EXPECT_LT(platform::csvRecord(fields).size() + 2, 4096);
+        QString kept = fields[record::TrainColumn];
+        if (label.startsWith('='))
+            kept.remove(0, 1); // the apostrophe a spreadsheet needs
+        EXPECT_TRUE(label.startsWith(kept));
+        EXPECT_GE(kept.size(), record::TrainCharactersKept - 1);
+    }
+}
+
 TEST(PassageRowTest, FromTheFieldsTheRecordWasGiven) {
     const QStringList fields{"2026-06-15", "14:07:33", "Trein van 14:05", "14:05", "2",  "9", "",
                              "1\u21922",   "6",        "matched",         "88",    "120"};
