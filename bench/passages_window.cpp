@@ -21,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 #include <fstream>
@@ -45,7 +46,7 @@ struct Year {
     QTemporaryDir dir;
     QTemporaryDir empty;
     bool made = false;
-    double memoryMb = -1, peakMb = -1;
+    double memoryMb = -1, peakMb = -1, stallMs = -1;
 };
 
 Year& year() {
@@ -131,7 +132,34 @@ void waitFor(Done done, int ms = 120000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
+// The longest the window's thread went without getting to its events (where the detectors'
+// frames come in) since start(): a timer that should fire every millisecond notes its gaps.
+class StallWatch {
+public:
+    void start() {
+        longest_ = 0;
+        last_.start();
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, double(last_.nsecsElapsed()) / 1e6);
+            last_.restart();
+        });
+        timer_.start();
+    }
+    double stop() {
+        timer_.stop();
+        timer_.disconnect();
+        return std::max(longest_, double(last_.nsecsElapsed()) / 1e6);
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer last_;
+    double longest_ = 0;
+};
+
 std::unique_ptr<passages::PassagesWindow> open(const QString& dir, bool thumbnails = true) {
+    // Built from a turn of the event loop, as the menu builds it.
     auto window = std::make_unique<passages::PassagesWindow>(dir);
     window->show();
     // Painted as on a screen: once the window is exposed and the day is read, at once; again
@@ -158,7 +186,10 @@ void passages_window_memory(benchmark::State& state) {
     open(y.empty.path()).reset();
     for (auto _ : state) {
         const long rss = statusKb("VmRSS"), peak = statusKb("VmHWM");
+        StallWatch stall;
+        stall.start();
         const auto window = open(y.dir.path());
+        y.stallMs = stall.stop();
         y.memoryMb = double(statusKb("VmRSS") - rss) / 1024.0;
         y.peakMb = double(statusKb("VmHWM") - peak) / 1024.0;
         if (!holdsAYear(*window))
@@ -187,7 +218,7 @@ void passages_window_open(benchmark::State& state) {
 struct MillionDay {
     QTemporaryDir dir;
     bool made = false;
-    double appendMs = -1;
+    double appendMs = -1, stallMs = -1;
 };
 
 constexpr int MillionRows = 1000000;
@@ -220,7 +251,10 @@ MillionDay& millionDay() {
 // top of the table and scrolled to its end in turn.
 void passages_window_paint_million(benchmark::State& state) {
     MillionDay& m = millionDay();
+    StallWatch stall;
+    stall.start();
     const auto window = open(m.dir.path(), false);
+    m.stallMs = stall.stop();
     if (window->model()->rowCount() != MillionRows) {
         state.SkipWithError("the window does not hold the day");
         return;
@@ -270,9 +304,10 @@ int main(int argc, char** argv) {
                 return false;
             out << "passages_window_open_ms 365_days " << openMs->second << "\n"
                 << "passages_window_memory_mb 365_days " << year().memoryMb << " peak "
-                << year().peakMb << "\n"
+                << year().peakMb << " longest_stall_ms " << year().stallMs << "\n"
                 << "passages_window_paint_ms 1000000_rows_one_day " << paintMs->second
-                << " row_added_ms " << millionDay().appendMs << "\n";
+                << " row_added_ms " << millionDay().appendMs << " longest_stall_ms "
+                << millionDay().stallMs << "\n";
             return true;
         });
 }

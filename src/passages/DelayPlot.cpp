@@ -37,28 +37,34 @@ DelayPlot::DelayPlot(QWidget* parent) : QWidget(parent), range_(MinimumRange) {
 
 void DelayPlot::setRows(const std::vector<record::PassageRow>* rows) {
     points_.clear();
+    drawn_.clear();
     range_ = MinimumRange;
-    std::unordered_set<std::int64_t> seen;
-    for (const record::PassageRow& row : rows ? *rows : std::vector<record::PassageRow>()) {
-        const Tone tone = toneOf(row);
-        const std::optional<int> minute = plannedMinuteOfDay(row);
-        if (row.delayMin && row.kind != record::RowKind::Extra)
-            range_ = std::max(range_, int(std::min<std::int64_t>(
-                                          std::abs(std::int64_t(*row.delayMin)), 1 << 30)));
-        if (!minute)
-            continue;
-        Point point{std::clamp(*minute, 0, DayMinutes), 0, tone == Tone::NotSeen, int(tone)};
-        if (!point.notSeen) {
-            if (!row.delayMin || tone == Tone::Extra)
-                continue;
-            point.delay = *row.delayMin;
-        }
-        const std::int64_t key = (std::int64_t(point.minute) << 40) ^
-                                 (std::int64_t(std::uint32_t(point.delay)) << 4) ^ point.tone;
-        if (seen.insert(key).second)
-            points_.push_back(point);
-    }
+    if (rows)
+        for (const record::PassageRow& row : *rows)
+            addRow(row);
     update();
+}
+
+void DelayPlot::addRow(const record::PassageRow& row) {
+    const Tone tone = toneOf(row);
+    const std::optional<int> minute = plannedMinuteOfDay(row);
+    if (row.delayMin && row.kind != record::RowKind::Extra)
+        range_ = std::max(
+            range_, int(std::min<std::int64_t>(std::abs(std::int64_t(*row.delayMin)), 1 << 30)));
+    if (!minute)
+        return;
+    Point point{std::clamp(*minute, 0, DayMinutes), 0, tone == Tone::NotSeen, int(tone)};
+    if (!point.notSeen) {
+        if (!row.delayMin || tone == Tone::Extra)
+            return;
+        point.delay = *row.delayMin;
+    }
+    const std::int64_t key = (std::int64_t(point.minute) << 40) ^
+                             (std::int64_t(std::uint32_t(point.delay)) << 4) ^ point.tone;
+    if (drawn_.insert(key).second) {
+        points_.push_back(point);
+        update();
+    }
 }
 
 QSize DelayPlot::sizeHint() const {

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 namespace passages {
@@ -18,6 +19,8 @@ public:
     // The rows are looked at here, once: painting draws each distinct point once, so a day
     // of any number of rows paints as fast as one of a hundred.
     void setRows(const std::vector<record::PassageRow>* rows);
+    // One row more on the day shown.
+    void addRow(const record::PassageRow& row);
     // The delays shown from -range to +range minutes: at least 5, else the largest delay.
     int range() const { return range_; }
 
@@ -35,6 +38,7 @@ private:
         int tone;
     };
     std::vector<Point> points_;
+    std::unordered_set<std::int64_t> drawn_; // the points_, by minute, delay and tone
     int range_;
 };
 

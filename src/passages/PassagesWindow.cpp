@@ -1,6 +1,5 @@
 #include "passages/PassagesWindow.h"
 
-#include "passages/DaySummary.h"
 #include "passages/DelayPlot.h"
 #include "passages/PassagesModel.h"
 #include "passages/PictureWindow.h"
@@ -188,8 +187,16 @@ void PassagesWindow::dayChosen(int index) {
 void PassagesWindow::refreshDay() {
     const QDate day = shownDay();
     plot_->setRows(day.isValid() ? &days_.day(day) : nullptr);
-    const QString text =
-        day.isValid() ? daySummary(day, days_.day(day)) : QStringLiteral("No passages to show.");
+    tally_ = DayTally();
+    if (day.isValid())
+        for (const record::PassageRow& row : days_.day(day))
+            tally_.add(row);
+    showSummary();
+}
+
+void PassagesWindow::showSummary() {
+    const QDate day = shownDay();
+    const QString text = day.isValid() ? tally_.text(day) : QStringLiteral("No passages to show.");
     summary_->setText(text);
     plot_->setAccessibleDescription(text);
 }
@@ -253,8 +260,11 @@ void PassagesWindow::rowAppended(const QStringList& fields) {
     if (newDay)
         addDays({day});
     if (day == shownDay()) {
+        // A step for the row alone, however many the day has.
+        tally_.add(*row);
+        plot_->addRow(*row);
         model_->rowInserted(days_.add(std::move(*row)));
-        refreshDay();
+        showSummary();
     } else if (followingNewest && newDay && day > newest && !reading()) {
         // A new newest day, followed: its one row is all there is of it.
         std::vector<record::PassageRow> rows;

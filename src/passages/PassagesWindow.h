@@ -5,6 +5,7 @@
 // (a thread of its own) for the newest day when built and for each day chosen, follows the rows
 // it is given, and never touches a file itself: the thread it runs on feeds the detectors.
 // It never writes.
+#include "passages/DaySummary.h"
 #include "passages/PassageDays.h"
 #include "record/PeriodReader.h"
 
@@ -72,6 +73,7 @@ private:
     void dayChosen(int index);
     void showStatus();
     void refreshDay();
+    void showSummary();
 
     QString dataDir_;
     record::PeriodReader* reader_;
@@ -81,6 +83,7 @@ private:
     bool answered_ = false;
     // Only the shown day's rows.
     PassageDays days_;
+    DayTally tally_; // of the shown day
     qint64 bytesLeftOut_ = 0;
     QString pictureWanted_, pictureCaption_; // asked for large
     int rowsRead_ = 0;
