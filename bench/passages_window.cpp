@@ -124,8 +124,7 @@ void makeYear() {
 }
 
 // Runs the event loop until `done`, a bounded time.
-template <typename Done>
-void waitFor(Done done, int ms = 120000) {
+template <typename Done> void waitFor(Done done, int ms = 120000) {
     QElapsedTimer waited;
     waited.start();
     while (!done() && waited.elapsed() < ms)
@@ -275,8 +274,8 @@ void passages_window_paint_million(benchmark::State& state) {
     timer.start();
     constexpr int Rows = 20;
     for (int i = 0; i < Rows; ++i)
-        window->rowAppended({"2026-06-15", "23:59:59", "Trein van 23:59", "23:59", "0", "", "",
-                             "", "", "matched", "", ""});
+        window->rowAppended({"2026-06-15", "23:59:59", "Trein van 23:59", "23:59", "0", "", "", "",
+                             "", "matched", "", ""});
     m.appendMs = double(timer.nsecsElapsed()) / 1e6 / Rows;
 }
 

@@ -89,9 +89,9 @@ void DayTally::add(const record::PassageRow& row) {
         break;
     case Tone::NotSeen: {
         ++notSeen_;
-        const auto place = std::upper_bound(
-            notSeenNamed_.begin(), notSeenNamed_.end(), at,
-            [](QTime time, const Named& named) { return time < named.at; });
+        const auto place =
+            std::upper_bound(notSeenNamed_.begin(), notSeenNamed_.end(), at,
+                             [](QTime time, const Named& named) { return time < named.at; });
         if (place - notSeenNamed_.begin() < NotSeenNamed) {
             notSeenNamed_.insert(place, Named{0, at, hhmm(row)});
             if (notSeenNamed_.size() > size_t(NotSeenNamed))
@@ -109,8 +109,8 @@ void DayTally::add(const record::PassageRow& row) {
 }
 
 QString DayTally::text(QDate day) const {
-    QString text =
-        day.toString(u"yyyy-MM-dd") + QStringLiteral(": ") + trains(seen_) + QStringLiteral(" seen");
+    QString text = day.toString(u"yyyy-MM-dd") + QStringLiteral(": ") + trains(seen_) +
+                   QStringLiteral(" seen");
     const int timetabled = onTime_ + late_ + early_;
     if (timetabled > 0) {
         QStringList parts;

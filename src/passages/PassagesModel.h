@@ -7,8 +7,8 @@
 #include <QAbstractTableModel>
 #include <QDate>
 #include <QHash>
-#include <QSet>
 #include <QPixmap>
+#include <QSet>
 #include <QStringList>
 #include <vector>
 

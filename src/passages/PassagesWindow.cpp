@@ -35,8 +35,8 @@ QString rows(int count, const char* what) {
 
 PassagesWindow::PassagesWindow(QString dataDir, QWidget* parent)
     : QWidget(parent, Qt::Window), dataDir_(std::move(dataDir)),
-      reader_(new record::PeriodReader(
-          QDir(dataDir_).filePath(QLatin1String(record::RecordFile)), this)),
+      reader_(new record::PeriodReader(QDir(dataDir_).filePath(QLatin1String(record::RecordFile)),
+                                       this)),
       openFolder_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     setWindowTitle(QStringLiteral("passages"));
 

@@ -77,8 +77,8 @@ private:
 
     QString dataDir_;
     record::PeriodReader* reader_;
-    int question_ = 0;      // the open question, 0 for none
-    QDate asked_;           // the day it asked for; none for the newest
+    int question_ = 0;       // the open question, 0 for none
+    QDate asked_;            // the day it asked for; none for the newest
     bool readAgain_ = false; // a row came while the question was open
     bool answered_ = false;
     // Only the shown day's rows.

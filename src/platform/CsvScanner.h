@@ -25,8 +25,7 @@ public:
     // Fields are kept to their first `fieldBytes` bytes (cut at a character, "…" after);
     // a record spanning more than `recordBytes` is TooLong, or OpenQuote when a quoted field
     // ran that far.
-    explicit CsvScanner(QByteArrayView text, qsizetype fieldBytes = -1,
-                        qsizetype recordBytes = -1);
+    explicit CsvScanner(QByteArrayView text, qsizetype fieldBytes = -1, qsizetype recordBytes = -1);
 
     bool atEnd() const { return at_ >= text_.size(); }
     // The next record's fields; blank for a line with nothing on it.

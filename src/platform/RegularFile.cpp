@@ -23,8 +23,8 @@ FileBytes readRegularFile(const QString& path, qint64 maxBytes, qint64 offset, L
     FileBytes result;
     const QByteArray name = QFile::encodeName(path);
     struct stat before {};
-    const int looked =
-        links == Links::Follow ? ::stat(name.constData(), &before) : ::lstat(name.constData(), &before);
+    const int looked = links == Links::Follow ? ::stat(name.constData(), &before)
+                                              : ::lstat(name.constData(), &before);
     if (looked != 0) {
         result.found = errno != ENOENT;
         result.error = qt_error_string(errno);
@@ -55,7 +55,8 @@ FileBytes readRegularFile(const QString& path, qint64 maxBytes, qint64 offset, L
     result.bytes.resize(wanted);
     qint64 got = 0;
     while (got < wanted) {
-        const ssize_t n = ::pread(fd, result.bytes.data() + got, size_t(wanted - got), offset + got);
+        const ssize_t n =
+            ::pread(fd, result.bytes.data() + got, size_t(wanted - got), offset + got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {

@@ -73,9 +73,8 @@ PeriodReader::~PeriodReader() = default;
 
 int PeriodReader::ask(QDate from, QDate to) {
     const int question = ++asked_;
-    QMetaObject::invokeMethod(worker_, [worker = worker_, question, from, to] {
-        worker->read(question, from, to);
-    });
+    QMetaObject::invokeMethod(
+        worker_, [worker = worker_, question, from, to] { worker->read(question, from, to); });
     return question;
 }
 

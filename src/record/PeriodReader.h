@@ -16,7 +16,7 @@ namespace record {
 QTime timeInDay(const PassageRow& row);
 
 struct Period {
-    QDate from, to;              // the days asked for (the newest day when none was named)
+    QDate from, to;               // the days asked for (the newest day when none was named)
     std::vector<PassageRow> rows; // of those days, by day, each day in the order of the clock
     std::vector<QDate> days;      // every day the file has rows of, oldest first
     int rowsRead = 0;             // in the whole file

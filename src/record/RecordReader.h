@@ -15,7 +15,7 @@ struct RecordContents {
     int skipped = 0;               // damaged rows left out
     std::vector<int> skippedLines; // the line each of the first few damaged rows starts on
     bool found = false;            // the file was there
-    QString error; // why it could not be read; empty when it could (or was not there)
+    QString error;           // why it could not be read; empty when it could (or was not there)
     qint64 bytesLeftOut = 0; // of a file too large to read whole: the oldest rows' bytes
 };
 

@@ -7,8 +7,8 @@
 #include "passages/DelayPlot.h"
 #include "passages/PassagesModel.h"
 #include "passages/PassagesWindow.h"
-#include "record/RecordOptions.h"
 #include "platform/CsvAppender.h"
+#include "record/RecordOptions.h"
 #include "record/RecordReader.h"
 
 #include <QComboBox>
@@ -30,9 +30,7 @@ protected:
     static QAction* passagesItem(TForm1& form) {
         return form.findChild<QAction*>(QStringLiteral("passages1"));
     }
-    static passages::PassagesWindow* window(TForm1& form) {
-        return form.wiring().passagesWindow();
-    }
+    static passages::PassagesWindow* window(TForm1& form) { return form.wiring().passagesWindow(); }
 };
 
 TEST_F(PassagesViewTest, TheMenuOpensTheRecordAndItFollowsNewRows) {
@@ -59,9 +57,9 @@ TEST_F(PassagesViewTest, TheMenuOpensTheRecordAndItFollowsNewRows) {
     EXPECT_EQ(shown->shownDay(), QDate(2026, 6, 15));
     EXPECT_EQ(shown->model()->rowCount(), 1);
     // Every control a screen reader reaches has a name.
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             shown->dayPicker(), shown->table(), shown->folderButton(), shown->plot(),
-             shown->summary(), shown->status()})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{shown->dayPicker(), shown->table(), shown->folderButton(),
+                                         shown->plot(), shown->summary(), shown->status()})
         EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
 
     // A passage now is in the window as soon as it is in the file.
@@ -138,16 +136,16 @@ TEST_F(PassagesViewTest, AHostileRecordOpenWhileTheDemoPlaysCostsNoTrain) {
     ASSERT_TRUE(picture.save(dataPath("secret.jpg"), "JPG"));
     ASSERT_TRUE(QDir().mkpath(dataPath("passages/2026-06-15")));
     ASSERT_EQ(mkfifo(QFile::encodeName(dataPath("passages/2026-06-15/fifo.jpg")), 0600), 0);
-    ASSERT_TRUE(QFile::link(elsewhere.filePath("secret.jpg"),
-                            dataPath("passages/2026-06-15/link.jpg")));
+    ASSERT_TRUE(
+        QFile::link(elsewhere.filePath("secret.jpg"), dataPath("passages/2026-06-15/link.jpg")));
     const QStringList hostile = {"passages/2026-06-15/fifo.jpg", elsewhere.filePath("secret.jpg"),
                                  "passages/2026-06-15/../../secret.jpg",
                                  "passages/2026-06-15/link.jpg",
                                  ":/qt-project.org/styles/commonstyle/images/up-16.png"};
     QByteArray csv = "\xEF\xBB\xBF" + platform::csvRecord(record::columnNames()) + "\r\n";
     const auto row = [](int second, const QString& train, const QString& picture) {
-        return platform::csvRecord({"2026-06-15", QStringLiteral("11:00:%1").arg(second), train,
-                                    "", "", "", picture, "", "", "extra", "", ""}) +
+        return platform::csvRecord({"2026-06-15", QStringLiteral("11:00:%1").arg(second), train, "",
+                                    "", "", picture, "", "", "extra", "", ""}) +
                "\r\n";
     };
     for (int i = 0; i < hostile.size(); ++i)
@@ -193,8 +191,8 @@ TEST_F(PassagesViewTest, AHostileRecordOpenWhileTheDemoPlaysCostsNoTrain) {
     const passages::PassagesModel& model = *shown->model();
     EXPECT_EQ(model.rowCount(), hostile.size() + 1 + trains);
     const auto pictureText = [&](int row) {
-        return model.data(model.index(row, passages::PassagesModel::PictureCol),
-                          Qt::AccessibleTextRole)
+        return model
+            .data(model.index(row, passages::PassagesModel::PictureCol), Qt::AccessibleTextRole)
             .toString();
     };
     EXPECT_EQ(pictureText(0), "picture not shown: it is not a regular file");
@@ -203,11 +201,11 @@ TEST_F(PassagesViewTest, AHostileRecordOpenWhileTheDemoPlaysCostsNoTrain) {
         EXPECT_EQ(pictureText(i), "picture not shown: it is not named as a picture of passages/");
     // The demo's own trains are shown.
     EXPECT_EQ(pictureText(hostile.size() + 1), "picture, double-click to open");
-    EXPECT_EQ(model.data(model.index(hostile.size(), passages::PassagesModel::TrainCol),
-                         Qt::DisplayRole)
-                  .toString()
-                  .size(),
-              passages::PassagesModel::TrainShown + 1);
+    EXPECT_EQ(
+        model.data(model.index(hostile.size(), passages::PassagesModel::TrainCol), Qt::DisplayRole)
+            .toString()
+            .size(),
+        passages::PassagesModel::TrainShown + 1);
     const QString status = shown->status()->text();
     EXPECT_TRUE(status.contains("Skipped 1 damaged row (line 8)")) << status.toStdString();
     EXPECT_TRUE(status.contains("Not shown: 5 pictures of this day: ")) << status.toStdString();

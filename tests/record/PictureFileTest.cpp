@@ -86,11 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  nullptr},
         PathCase{"AnAbsolutePath", "OUTSIDE/secret.jpg", {}, NotNamed},
-        PathCase{"UpOutOfTheDayFolder", "passages/2026-06-15/../../../outside/secret.jpg", {},
-                 NotNamed},
+        PathCase{
+            "UpOutOfTheDayFolder", "passages/2026-06-15/../../../outside/secret.jpg", {}, NotNamed},
         PathCase{"UpInPlaceOfTheDay", "passages/../../outside/secret.jpg", {}, NotNamed},
-        PathCase{"AQtResource", ":/qt-project.org/styles/commonstyle/images/up-16.png", {},
-                 NotNamed},
+        PathCase{
+            "AQtResource", ":/qt-project.org/styles/commonstyle/images/up-16.png", {}, NotNamed},
         PathCase{"AResourceAsAUrl", "qrc:/passages/2026-06-15/14-00-00.jpg", {}, NotNamed},
         PathCase{"BackslashesUpward", "passages/2026-06-15/..\\..\\x.jpg", {}, NotNamed},
         PathCase{"NotAJpegName", "passages/2026-06-15/14-00-00.png", {}, NotNamed},
@@ -124,8 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"NotThere", "passages/2026-06-15/09-00-00.jpg", {}, "it is not there"},
         PathCase{"NoPictureInside", "passages/2026-06-15/junk.jpg",
                  [](const QString& root, const QString&) {
-                     write(root + "/passages/2026-06-15/junk.jpg",
-                                            QByteArray(5000, 'x'));
+                     write(root + "/passages/2026-06-15/junk.jpg", QByteArray(5000, 'x'));
                  },
                  "it is no picture that can be read"},
         PathCase{"LargerThanTheBound", "passages/2026-06-15/large.jpg",

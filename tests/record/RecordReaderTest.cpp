@@ -268,7 +268,8 @@ TEST_F(RecordFileTest, AfterAStrayQuoteAndACutRowEveryLaterRowReadsBack) {
         {
             QFile file(path());
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(Bom + QByteArray(Header12) + "2026-06-15,14:00:00,5\" lang,,,,,,,extra,,\r\n");
+            file.write(Bom + QByteArray(Header12) +
+                       "2026-06-15,14:00:00,5\" lang,,,,,,,extra,,\r\n");
             file.write(cut);
         }
         platform::CsvAppender csv(path(), record::columnNames());
@@ -388,10 +389,18 @@ TEST(PassageRowTest, FieldsInTheirFixedForms) {
 // A kill cuts a write between two pages of the file: a row is kept shorter than a page, every
 // column at its longest, whatever the label.
 TEST(PassageRowTest, ARowFitsInAPageOfTheFile) {
-    record::PassageRow row{QDate(2026, 6, 15), QTime(23, 59, 59), "", QTime(23, 59),
-                           -1439, 99999.5, "passages/2026-06-15/23-59-59-999.jpg",
-                           record::Direction::OneToTwo, 99999.5, record::RowKind::NotSeen,
-                           9999, 99999};
+    record::PassageRow row{QDate(2026, 6, 15),
+                           QTime(23, 59, 59),
+                           "",
+                           QTime(23, 59),
+                           -1439,
+                           99999.5,
+                           "passages/2026-06-15/23-59-59-999.jpg",
+                           record::Direction::OneToTwo,
+                           99999.5,
+                           record::RowKind::NotSeen,
+                           9999,
+                           99999};
     for (const QString& label : {QString(65536, QChar(0x20AC)), QString(65536, QLatin1Char('"')),
                                  QString::fromUtf8("=\xF0\x9F\x9A\x82").repeated(20000)}) {
         row.train = label;
