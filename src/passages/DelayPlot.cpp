@@ -12,7 +12,6 @@ namespace passages {
 namespace {
 
 constexpr int DayMinutes = 24 * 60;
-constexpr int MinimumRange = 5;
 
 QColor pointColour(Tone tone) {
     switch (tone) {
@@ -29,42 +28,51 @@ QColor pointColour(Tone tone) {
 
 } // namespace
 
-DelayPlot::DelayPlot(QWidget* parent) : QWidget(parent), range_(MinimumRange) {
+DelayPlot::DelayPlot(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("delays of the day"));
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
 }
 
-void DelayPlot::setRows(const std::vector<record::PassageRow>* rows) {
-    points_.clear();
-    drawn_.clear();
-    range_ = MinimumRange;
-    if (rows)
-        for (const record::PassageRow& row : *rows)
-            addRow(row);
-    update();
-}
-
-void DelayPlot::addRow(const record::PassageRow& row) {
+bool DelayPoints::add(const record::PassageRow& row) {
     const Tone tone = toneOf(row);
     const std::optional<int> minute = plannedMinuteOfDay(row);
     if (row.delayMin && row.kind != record::RowKind::Extra)
         range_ = std::max(
             range_, int(std::min<std::int64_t>(std::abs(std::int64_t(*row.delayMin)), 1 << 30)));
     if (!minute)
-        return;
+        return false;
     Point point{std::clamp(*minute, 0, DayMinutes), 0, tone == Tone::NotSeen, int(tone)};
     if (!point.notSeen) {
         if (!row.delayMin || tone == Tone::Extra)
-            return;
+            return false;
         point.delay = *row.delayMin;
     }
     const std::int64_t key = (std::int64_t(point.minute) << 40) ^
                              (std::int64_t(std::uint32_t(point.delay)) << 4) ^ point.tone;
-    if (drawn_.insert(key).second) {
-        points_.push_back(point);
+    if (!drawn_.insert(key).second)
+        return false;
+    points_.push_back(point);
+    return true;
+}
+
+void DelayPlot::setRows(const std::vector<record::PassageRow>* rows) {
+    DelayPoints points;
+    if (rows)
+        for (const record::PassageRow& row : *rows)
+            points.add(row);
+    setPoints(std::move(points));
+}
+
+void DelayPlot::setPoints(DelayPoints points) {
+    points_ = std::move(points);
+    update();
+}
+
+void DelayPlot::addRow(const record::PassageRow& row) {
+    const int range = points_.range();
+    if (points_.add(row) || points_.range() != range)
         update();
-    }
 }
 
 QSize DelayPlot::sizeHint() const {
@@ -120,7 +128,7 @@ void DelayPlot::paintEvent(QPaintEvent*) {
     painter.drawLine(plot.topLeft(), plot.bottomLeft());
 
     const double radius = 3.5;
-    for (const Point& point : points_) {
+    for (const DelayPoints::Point& point : points_.points()) {
         const double x = xOf(point.minute);
         const QColor colour = pointColour(Tone(point.tone));
         if (point.notSeen) {

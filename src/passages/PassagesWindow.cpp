@@ -18,12 +18,29 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <any>
 
 namespace passages {
 namespace {
 
 QString dayText(QDate day) {
     return day.toString(u"yyyy-MM-dd");
+}
+
+// The summary and the plot's points of a day, worked out on the reader's thread: a day of a
+// million rows costs this window's thread nothing to take.
+struct DayDigest {
+    DayTally tally;
+    DelayPoints points;
+};
+
+std::any digestOf(const record::Period& period) {
+    DayDigest digest;
+    for (const record::PassageRow& row : period.rows) {
+        digest.tally.add(row);
+        digest.points.add(row);
+    }
+    return digest;
 }
 
 QString rows(int count, const char* what) {
@@ -36,7 +53,7 @@ QString rows(int count, const char* what) {
 PassagesWindow::PassagesWindow(QString dataDir, QWidget* parent)
     : QWidget(parent, Qt::Window), dataDir_(std::move(dataDir)),
       reader_(new record::PeriodReader(QDir(dataDir_).filePath(QLatin1String(record::RecordFile)),
-                                       this)),
+                                       &digestOf, this)),
       openFolder_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     setWindowTitle(QStringLiteral("passages"));
 
@@ -147,7 +164,13 @@ void PassagesWindow::periodRead(int question, const record::PeriodPtr& period) {
         const QSignalBlocker blocker(dayPicker_);
         dayPicker_->setCurrentIndex(index);
     }
-    refreshDay();
+    if (auto* digest = std::any_cast<DayDigest>(&period->digest)) {
+        tally_ = std::move(digest->tally);
+        plot_->setPoints(std::move(digest->points));
+        showSummary();
+    } else {
+        refreshDay();
+    }
     showStatus();
     emit dayRead();
 }

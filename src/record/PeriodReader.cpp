@@ -49,10 +49,13 @@ Period readPeriod(const QString& path, QDate from, QDate to) {
 class PeriodReader::Worker : public QObject {
     Q_OBJECT
 public:
-    explicit Worker(QString path) : path_(std::move(path)) {}
+    Worker(QString path, Digest digest) : path_(std::move(path)), digest_(std::move(digest)) {}
 
     void read(int question, QDate from, QDate to) {
-        emit done(question, std::make_shared<Period>(readPeriod(path_, from, to)));
+        auto period = std::make_shared<Period>(readPeriod(path_, from, to));
+        if (digest_)
+            period->digest = digest_(*period);
+        emit done(question, period);
     }
 
 signals:
@@ -60,10 +63,11 @@ signals:
 
 private:
     const QString path_;
+    const Digest digest_;
 };
 
-PeriodReader::PeriodReader(QString path, QObject* parent)
-    : QObject(parent), worker_(new Worker(std::move(path))) {
+PeriodReader::PeriodReader(QString path, Digest digest, QObject* parent)
+    : QObject(parent), worker_(new Worker(std::move(path), std::move(digest))) {
     qRegisterMetaType<PeriodPtr>();
     connect(worker_, &Worker::done, this, &PeriodReader::read, Qt::QueuedConnection);
     thread_ = std::make_unique<WorkerThread>(worker_, "record reader");

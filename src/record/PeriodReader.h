@@ -7,6 +7,8 @@
 
 #include <QDate>
 #include <QObject>
+#include <any>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +23,7 @@ struct Period {
     std::vector<QDate> days;      // every day the file has rows of, oldest first
     int rowsRead = 0;             // in the whole file
     RecordContents contents;      // what the reading found, its `rows` left empty
+    std::any digest;              // what the asker's Digest made of it
 };
 // Its rows are for the one who asked the question to take.
 using PeriodPtr = std::shared_ptr<Period>;
@@ -28,7 +31,11 @@ using PeriodPtr = std::shared_ptr<Period>;
 class PeriodReader : public QObject {
     Q_OBJECT
 public:
-    explicit PeriodReader(QString path, QObject* parent = nullptr);
+    // Worked out of each period on the reader's thread (a view's own summary of its rows, say),
+    // so that the view's thread only takes it.
+    using Digest = std::function<std::any(const Period&)>;
+
+    explicit PeriodReader(QString path, Digest digest = {}, QObject* parent = nullptr);
     ~PeriodReader() override;
 
     // Asks for the rows from `from` to `to`, both days included; with no days given, the
