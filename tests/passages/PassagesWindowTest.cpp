@@ -1,4 +1,5 @@
 #include "passages/PassagesWindow.h"
+#include "passages/DaySummary.h"
 #include "passages/DelayPlot.h"
 #include "passages/PassagesModel.h"
 #include "passages/PictureWindow.h"
@@ -250,6 +251,29 @@ TEST_F(PassagesWindowTest, FollowsNewPassagesLive) {
 
     // Nothing was written.
     EXPECT_EQ(recordBytes(), before);
+}
+
+// Rows added one by one (a step each) say what the day's rows say when read at once: the
+// latest and earliest trains named, the first trains not seen in the order of the day.
+TEST_F(PassagesWindowTest, TheSummaryOfRowsAddedIsThatOfTheDay) {
+    PassagesWindow window(dir_.path());
+    settle(window);
+    const QList<QStringList> added = {
+        {"2026-06-15", "06:05:00", "a", "06:00", "5", "", "", "", "", "matched", "", ""},
+        {"2026-06-15", "05:05:00", "b", "05:00", "5", "", "", "", "", "matched", "", ""},
+        {"2026-06-15", "", "c", "06:30", "", "", "", "", "", "not seen", "", ""},
+        {"2026-06-15", "", "d", "05:30", "", "", "", "", "", "not seen", "", ""},
+        {"2026-06-15", "04:58:00", "e", "05:00", "-2", "", "", "", "", "matched", "", ""},
+        {"2026-06-15", "23:00:00", "f", "23:30", "-30", "", "", "", "", "matched", "", ""}};
+    for (const QStringList& fields : added)
+        window.rowAppended(fields);
+    std::vector<record::PassageRow> rows;
+    for (int row = 0; row < window.model()->rowCount(); ++row)
+        rows.push_back(window.model()->rowAt(row));
+    EXPECT_EQ(window.summary()->text(), passages::daySummary(QDate(2026, 6, 15), rows));
+    EXPECT_TRUE(window.summary()->text().contains("late (at most 5 min, 05:00)"))
+        << window.summary()->text().toStdString();
+    EXPECT_TRUE(window.summary()->text().contains("not seen (05:30, 06:30, 09:00)"));
 }
 
 TEST_F(PassagesWindowTest, WithoutARecordItWaitsForTheFirstRow) {
