@@ -23,9 +23,9 @@ struct RecordContents {
 inline constexpr int SkippedLinesKept = 10;
 // What one look at the file reads at most: of a larger file, its header and its newest rows.
 inline constexpr qint64 RecordBytesRead = qint64(256) << 20;
-// A field is kept to this many bytes (a label cut with "…"); a row longer than this many is
-// damaged.
-inline constexpr qsizetype FieldBytesKept = 2000;
+// A field is kept to this many bytes (a label cut with "…": no label the record writes is that
+// long); a row longer than RowBytesRead is damaged.
+inline constexpr qsizetype FieldBytesKept = 4096;
 inline constexpr qsizetype RowBytesRead = qsizetype(1) << 20;
 
 // Reads CSV as RFC 4180 writes it (UTF-8, with or without a byte-order mark; CR LF, LF or CR
