@@ -6,6 +6,7 @@ namespace detect {
 namespace {
 
 bool framed = false;
+bool unattended = false;
 
 } // namespace
 
@@ -15,11 +16,16 @@ void noteFrame() {
 
 bool nothingToWatchYet(const QString& framePath) {
     // Once there was a frame, a frame file that has gone is a fault worth a box, as it always was.
-    return !framed && !QFileInfo::exists(framePath);
+    return unattended && !framed && !QFileInfo::exists(framePath);
+}
+
+void watchUnattended(bool on) {
+    unattended = on;
 }
 
 void resetWatchStart() {
     framed = false;
+    unattended = false;
 }
 
 } // namespace detect

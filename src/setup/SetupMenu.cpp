@@ -2,6 +2,7 @@
 
 #include "app/Unit1.h"
 #include "capture/CaptureWindow.h"
+#include "detect/WatchStart.h"
 #include "platform/Error.h"
 #include "platform/ErrorGuard.h"
 #include "platform/FormBuilding.h"
@@ -32,9 +33,12 @@ void apply(TForm1& form, const Values& s) {
     (s.mode == Mode::Geel ? form.RadioButton1 : form.RadioButton2)->setChecked(true);
     // Chosen before watching starts, so watching starts with the detector chosen.
     form.setSteadyDetection(s.steady);
-    // Its click handler runs as for a user's tick: block 2 disarmed, no train inside it.
-    if (s.scan)
+    // Its click handler runs as for a user's tick: block 2 disarmed, no train inside it. Nobody
+    // need be at the screen, so a camera still waking up opens no box.
+    if (s.scan) {
         form.CheckBox3->setChecked(true);
+        detect::watchUnattended(true);
+    }
 }
 
 bool present(const QString& path) {
