@@ -143,10 +143,8 @@ signals:
     // Block 2 was unticked without a passage ("scan" ticked again, or by hand); a passage ends
     // an arming without this.
     void disarmed();
-    // The arrival log wrote a passage's line: its label, the moment it names, and the expected
-    // train's timetable line as shown when the label is that line's (else empty), taken before
-    // the expected train moves on.
-    void passage(const QString& label, const QDateTime& at, const QString& plannedLine);
+    // The arrival log wrote a passage's line: its label and the moment it names.
+    void passage(const QString& label, const QDateTime& at);
     // The timetable was read at start: its lines as in the file.
     void timetableRead(const QList<QByteArray>& lines);
     // A scan tick's grab gave a frame, or none.

@@ -56,20 +56,18 @@ void Wiring::wireRecord() {
     connect(&form_, &TForm1::armed, keeper_, &PassageKeeper::armed);
     connect(&form_, &TForm1::trainInBlock2, keeper_, [this] { keeper_->onBlock2(); });
     connect(&form_, &TForm1::disarmed, keeper_, &PassageKeeper::disarmed);
-    connect(&form_, &TForm1::passage, keeper_,
-            [this](const QString& label, const QDateTime& at, const QString&) {
-                // Steady detection tells more of the passage it is logging.
-                const std::optional<steady::Passage>& steady = steady_->logging();
-                record::Sighting seen{.label = label,
-                                      .at = at,
-                                      .labelIsLine = lineLabels_.contains(label),
-                                      .direction = steady ? steady->direction : QString(),
-                                      .seenMs =
-                                          steady ? std::optional(steady->seenMs) : std::nullopt};
-                if (steady)
-                    addMeasures(seen, *steady);
-                keeper_->passage(seen);
-            });
+    connect(&form_, &TForm1::passage, keeper_, [this](const QString& label, const QDateTime& at) {
+        // Steady detection tells more of the passage it is logging.
+        const std::optional<steady::Passage>& steady = steady_->logging();
+        record::Sighting seen{.label = label,
+                              .at = at,
+                              .labelIsLine = lineLabels_.contains(label),
+                              .direction = steady ? steady->direction : QString(),
+                              .seenMs = steady ? std::optional(steady->seenMs) : std::nullopt};
+        if (steady)
+            addMeasures(seen, *steady);
+        keeper_->passage(seen);
+    });
     connect(&form_, &TForm1::passage, history_, [this] { history_->markPassage(); });
     connect(keeper_, &PassageKeeper::notice, this,
             [this](const QString& text) { notices_->post(RecordNotice, text); });
