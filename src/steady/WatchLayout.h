@@ -2,7 +2,7 @@
 // What steady detection reads of each frame: each block with a margin (a camera that settled a
 // pixel or two still finds its block), a grid of points over the whole picture (the light of the
 // whole scene), and points along the line through both blocks (which way a train moves).
-#include "capture/BlockTap.h"
+#include "capture/TapSample.h"
 
 #include <QPoint>
 #include <QSize>
