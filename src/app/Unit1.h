@@ -1,4 +1,5 @@
 #pragma once
+#include "detect/UnattendedStart.h"
 #include "platform/CanvasWidget.h"
 #include "platform/ErrorGuard.h"
 #include "platform/StatusBar.h"
@@ -128,6 +129,8 @@ public:
     void setSteadyDetection(bool on);
     // Whether the latest grab gave a frame.
     bool lastGrabWorked() const { return lastGrab_; }
+    // Whether scan was taken up with nobody at the screen (src/detect/UnattendedStart.h).
+    detect::UnattendedStart& unattendedStart() { return unattendedStart_; }
 
     static constexpr int ClientWidth = 536;
     static constexpr int ClientHeight = 410;
@@ -176,6 +179,7 @@ private:
     Wiring* wiring_ = nullptr;
     bool steadyDetection_ = false;
     bool lastGrab_ = false;
+    detect::UnattendedStart unattendedStart_;
 };
 
 extern TForm1* Form1;

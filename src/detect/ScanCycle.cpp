@@ -2,7 +2,6 @@
 // its own decisions (BlockMeasure.cpp).
 #include "app/Unit1.h"
 #include "detect/DetectionState.h"
-#include "detect/WatchStart.h"
 #include "platform/Paths.h"
 
 void TForm1::Timer2Timer(QObject*) {
@@ -12,7 +11,7 @@ void TForm1::Timer2Timer(QObject*) {
     // At an unattended start, before the run's first frame, a missing frame file is no fault:
     // nothing is measured, and the camera is linked anew as for a frozen picture, so one still
     // waking up is taken.
-    if (detect::nothingToWatchYet(platform::realPath(QString::fromLatin1(FrameFile)))) {
+    if (unattendedStart_.nothingToWatchYet(platform::realPath(QString::fromLatin1(FrameFile)))) {
         if (captureWindow()) {
             disconnect();
             connect();
@@ -43,7 +42,7 @@ void TForm1::CheckBox3Click(QObject*) {
     if (!CheckBox3->isChecked())
         return;
     // Someone at the screen: a missing frame file is told by its box.
-    detect::watchUnattended(false);
+    unattendedStart_.end();
     inblok2 = detect::False;
     const bool wasArmed = CheckBox2->isChecked();
     CheckBox2->setChecked(false);

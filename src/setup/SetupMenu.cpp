@@ -2,7 +2,6 @@
 
 #include "app/Unit1.h"
 #include "capture/CaptureWindow.h"
-#include "detect/WatchStart.h"
 #include "platform/Error.h"
 #include "platform/ErrorGuard.h"
 #include "platform/FormBuilding.h"
@@ -37,7 +36,7 @@ void apply(TForm1& form, const Values& s) {
     // need be at the screen, so a camera still waking up opens no box.
     if (s.scan) {
         form.CheckBox3->setChecked(true);
-        detect::watchUnattended(true);
+        form.unattendedStart().begin();
     }
 }
 

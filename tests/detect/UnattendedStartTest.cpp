@@ -14,7 +14,7 @@ using namespace testsupport;
 
 namespace {
 
-class WatchStartTest : public AppTest {
+class UnattendedStartTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
@@ -40,7 +40,7 @@ protected:
     std::unique_ptr<TForm1> form;
 };
 
-TEST_F(WatchStartTest, ACameraThatWakesUpLaterIsWatchedWithoutABox) {
+TEST_F(UnattendedStartTest, ACameraThatWakesUpLaterIsWatchedWithoutABox) {
     const QString camera = dataPath("camera"); // not there yet
     capture::setDriverSource(camera);
     form = createForm();
@@ -64,7 +64,7 @@ TEST_F(WatchStartTest, ACameraThatWakesUpLaterIsWatchedWithoutABox) {
     EXPECT_TRUE(boxes_.boxes.empty());
 }
 
-TEST_F(WatchStartTest, OnceTheCameraDeliveredAFrameFileThatGoesIsAFault) {
+TEST_F(UnattendedStartTest, OnceTheCameraDeliveredAFrameFileThatGoesIsAFault) {
     const QString camera = dataPath("camera");
     cameraWithAFrame(camera);
     capture::setDriverSource(camera);
@@ -81,7 +81,7 @@ TEST_F(WatchStartTest, OnceTheCameraDeliveredAFrameFileThatGoesIsAFault) {
 
 // Someone at the screen ticks scan with no camera and no frame file: one box names the frame
 // file (the ticks while it is open are skipped), and the camera panel still says why.
-TEST_F(WatchStartTest, ScanTickedByHandOpensTheBoxThatNamesTheFrameFile) {
+TEST_F(UnattendedStartTest, ScanTickedByHandOpensTheBoxThatNamesTheFrameFile) {
     for (const bool remembered : {false, true}) {
         SCOPED_TRACE(remembered ? "ticked again after a remembered start" : "ticked by hand");
         boxes_.boxes.clear();
@@ -114,7 +114,7 @@ TEST_F(WatchStartTest, ScanTickedByHandOpensTheBoxThatNamesTheFrameFile) {
 }
 
 // The frame file an earlier run left is measured from the first tick, camera or not, as it was.
-TEST_F(WatchStartTest, AFrameFileOfAnEarlierRunIsMeasured) {
+TEST_F(UnattendedStartTest, AFrameFileOfAnEarlierRunIsMeasured) {
     writeFrame(solidPicture(320, 240, bgr(40, 60, 30)));
     capture::setDriverSource(dataPath("camera")); // not there
     form = createForm();
