@@ -30,7 +30,7 @@ enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
 // The main window. Controls and handlers are public, so the tests drive them by name. What
 // happened in it is told by its signals; the record, the score history and the camera's health
-// listen through its Wiring (src/app/Wiring.cpp).
+// listen through its Wiring (src/app/Wiring*.cpp).
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
