@@ -1,5 +1,6 @@
 #include "app/Wiring.h"
 
+#include "app/PassageNews.h"
 #include "app/SteadyWatch.h"
 #include "app/Unit1.h"
 #include "camerahealth/CameraHealth.h"
@@ -19,6 +20,8 @@ Wiring::Wiring(TForm1& form)
     wireUnseenTrains();
     wireSteady();
     wireMenus();
+    // Word of each train: notifications and the user's program, after the setup menu.
+    wirePassageNews(*this);
 }
 
 Wiring::~Wiring() = default;
