@@ -2,7 +2,7 @@
 // One block watched against a picture of the empty track: how many of its pixels differ from
 // that picture by more than the camera's noise, after the light of the whole scene is allowed
 // for and the block is lined up with its reference (a camera that moved a pixel or two).
-#include "capture/BlockTap.h"
+#include "capture/TapSample.h"
 #include "steady/WatchLayout.h"
 
 #include <QPoint>

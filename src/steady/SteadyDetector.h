@@ -7,7 +7,7 @@
 // split one train in two.
 //
 // Nothing here sees a widget: it is fed samples (capture::BlockTap) and tells by signals.
-#include "capture/BlockTap.h"
+#include "capture/TapSample.h"
 #include "steady/BlockWatch.h"
 #include "steady/PictureWatch.h"
 #include "steady/WatchLayout.h"

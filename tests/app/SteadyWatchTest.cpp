@@ -7,7 +7,7 @@
 #include "app/Wiring.h"
 #include "capture/BlockTap.h"
 #include "capture/CaptureWindow.h"
-#include "capture/DemoConditions.h"
+#include "demo/DemoConditions.h"
 #include "detect/DetectionState.h"
 #include "platform/NoticeBoard.h"
 #include "record/RecordOptions.h"
@@ -68,8 +68,8 @@ protected:
 };
 
 TEST_F(SteadyWatchTest, ATrainIsLoggedOnceWithItsWayItsTimeInViewAndItsPicture) {
-    const capture::demo::World scene({capture::demo::Condition::Day, capture::demo::Pace::Real});
-    const capture::demo::Run& train = scene.runs().first();
+    const demo::World scene({demo::Condition::Day, demo::Pace::Real});
+    const demo::Run& train = scene.runs().first();
     auto form = watching(QStringLiteral("demo:day"));
     const int linesBefore = form->Memo1->document()->blockCount();
 
@@ -141,7 +141,8 @@ TEST_P(LineNotSeenTest, OnlyWithAWorkingCamera) {
     const NotSeenCase& c = GetParam();
     record::matchMinutes = 0;
     auto form = watching(c.camera ? QStringLiteral("demo:day") : dataPath("no-frames"),
-                         "12:01 Sprinter 2\xE2\x86\x92" "1\n");
+                         "12:01 Sprinter 2\xE2\x86\x92"
+                         "1\n");
     runUntil(*form, 130000); // the window of 12:01 closes at 12:02:00
     // The demo's trains, all going 1→2, are extra trains.
     QList<QStringList> notExtra;
@@ -167,8 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
 // as the scene drives it (to about a frame either way).
 TEST_F(SteadyWatchTest, WithTheBlocksDistanceItsSpeedAndLength) {
     record::blockDistanceM = 10;
-    const capture::demo::World scene({capture::demo::Condition::Day, capture::demo::Pace::Real});
-    const capture::demo::Run& train = scene.runs().first();
+    const demo::World scene({demo::Condition::Day, demo::Pace::Real});
+    const demo::Run& train = scene.runs().first();
     auto form = watching(QStringLiteral("demo:day"));
     runUntil(*form, train.clearMs + 8000);
 
