@@ -283,8 +283,8 @@ void SteadyDetector::watch(const capture::TapSample& sample, const Light& light,
     if (!episode_.active)
         return;
     if (episode_.scores.size() < MostScored)
-        episode_.scores.push_back({qint8(blocks_[0].score.value_or(0)),
-                                   qint8(blocks_[1].score.value_or(0))});
+        episode_.scores.push_back(
+            {qint8(blocks_[0].score.value_or(0)), qint8(blocks_[1].score.value_or(0))});
     for (size_t i = 0; i < 2; ++i) {
         Block& b = blocks_[i];
         if (!b.busy)

@@ -17,10 +17,10 @@ QString folder();
 struct Clip {
     QString name;
     // Frames of the clip's own numbering, inclusive.
-    int emptyFrom, emptyTo;         // the empty track before the train
-    int trainFrom, trainTo;         // the train in view
-    int afterFrom, afterTo;         // the empty track after it
-    QPoint block1, block2;          // good places, in the clip's own pixels
+    int emptyFrom, emptyTo; // the empty track before the train
+    int trainFrom, trainTo; // the train in view
+    int afterFrom, afterTo; // the empty track after it
+    QPoint block1, block2;  // good places, in the clip's own pixels
     bool leftToRight;
 };
 const QVector<Clip>& clips();
