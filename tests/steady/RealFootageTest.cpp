@@ -1,7 +1,7 @@
 // Steady detection on real recordings of real trains: each scene gives exactly one passage, the
 // right way, with a picture of the train on block 2; an empty track gives none. At the clip's
 // own rate and at the rate a Motion JPEG camera is read at.
-#include "RealFootage.h"
+#include "support/RealFootage.h"
 
 #include "capture/BlockTap.h"
 #include "steady/SteadyDetector.h"

@@ -1,4 +1,4 @@
-#include "RealFootage.h"
+#include "support/RealFootage.h"
 
 #include <QDir>
 #include <QFileInfo>

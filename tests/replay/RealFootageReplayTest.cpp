@@ -1,0 +1,260 @@
+// Real footage through the whole program: each of the sixteen scenes written as an H.264
+// recording and replayed, with steady detection (one row the right way with a picture of the
+// train; none on an empty track) and with the detector of the scan ticks (printed beside it, not
+// judged); and one scene played in real time to the program's own window.
+#include "DemoRecording.h"
+
+#include "record/PassageRow.h"
+#include "replay/Replay.h"
+#include "support/CsvRows.h"
+#include "support/RealFootage.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+using footage::Scene;
+
+const QSize Painted(320, 240);
+
+// Where a clip's picture lies when fitted into 320 x 240: scaled to the height, bars either side.
+QRect paintedArea(QSize clipSize) {
+    const double scale = double(Painted.height()) / clipSize.height();
+    const int width = int(clipSize.width() * scale);
+    return {(Painted.width() - width) / 2, 0, width, Painted.height()};
+}
+
+QPoint painted(QPoint clipPixel, QSize clipSize) {
+    const double scale = double(Painted.height()) / clipSize.height();
+    return paintedArea(clipSize).topLeft() +
+           QPoint(int(clipPixel.x() * scale), int(clipPixel.y() * scale));
+}
+
+QImage paintedFrame(const QImage& clipFrame) {
+    QImage out(Painted, QImage::Format_RGB32);
+    out.fill(Qt::black);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(paintedArea(clipFrame.size()), clipFrame);
+    return out;
+}
+
+// How unlike the empty track the band of the picture around block 2's row is, across the clip's
+// whole width as painted: a train or not.
+double unlikeEmpty(const QImage& picture, const QImage& empty, QPoint block, QRect area) {
+    double sum = 0;
+    int n = 0;
+    const double scale = double(area.height()) / Painted.height();
+    const int top = std::max(0, block.y() - int(40 * 0.8 * scale));
+    const int bottom = std::min(picture.height(), block.y() + int(11 * 0.8 * scale));
+    for (int y = top; y < bottom; ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            sum += std::abs(qGray(picture.pixel(x, y)) - qGray(empty.pixel(x, y)));
+            ++n;
+        }
+    return n ? sum / n : 0;
+}
+
+class RealFootageReplay : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() {
+        delete recordings;
+        recordings = nullptr;
+    }
+    void SetUp() override {
+        if (footage::folder().isEmpty())
+            GTEST_SKIP() << "../shared/footage is absent: the real recordings can't be replayed";
+        if (!recordings)
+            recordings = new QTemporaryDir;
+        ASSERT_TRUE(recordings->isValid());
+    }
+
+    // Every frame of a clip, decoded once for the whole program.
+    static const QVector<QImage>& frames(const QString& clip) {
+        static std::map<QString, QVector<QImage>> decoded;
+        auto it = decoded.find(clip);
+        if (it == decoded.end())
+            it = decoded.emplace(clip, footage::decode(clip)).first;
+        return it->second;
+    }
+
+    // The scene as an H.264 recording at the clip's size and rate, written once; empty when it
+    // can't be made.
+    static QString recording(const Scene& scene) {
+        const QString path =
+            QDir(recordings->path()).filePath(QString(scene.name).replace(' ', '-') + ".mp4");
+        if (QFileInfo::exists(path))
+            return path;
+        const QVector<QImage>& clipFrames = frames(scene.clip);
+        if (clipFrames.isEmpty())
+            return {};
+        const bool made = replaytest::writeVideo(
+            path, int(scene.frames.size()), footage::ClipFramesPerSecond, clipFrames.front().size(),
+            [&](int i) { return clipFrames[scene.frames[i]]; }, 1000, QStringLiteral("ultrafast"));
+        return made ? path : QString();
+    }
+
+    // The blocks as painted in 320 x 240: block 1 first unless the scene swaps them.
+    static std::array<QPoint, 2> blocksFor(const Scene& scene) {
+        const footage::Clip& clip = footage::clip(scene.clip);
+        const QSize size = frames(scene.clip).front().size();
+        const QPoint one = painted(scene.swapped ? clip.block2 : clip.block1, size);
+        const QPoint two = painted(scene.swapped ? clip.block1 : clip.block2, size);
+        return {one, two};
+    }
+
+    // Whether a picture the record names shows the train on block 2.
+    static double pictureUnlikeEmpty(const Scene& scene, const QString& file) {
+        const QImage picture(file);
+        if (picture.isNull() || picture.size() != Painted)
+            return -1;
+        const QVector<QImage>& clipFrames = frames(scene.clip);
+        const footage::Clip& clip = footage::clip(scene.clip);
+        const QImage empty = paintedFrame(clipFrames[clip.emptyFrom]);
+        return unlikeEmpty(picture.convertToFormat(QImage::Format_RGB32), empty,
+                           blocksFor(scene)[1], paintedArea(clipFrames.front().size()));
+    }
+
+    static inline QTemporaryDir* recordings = nullptr;
+    QTemporaryDir work;
+};
+
+QString expectedDirection(const Scene& scene) {
+    return scene.swapped ? QStringLiteral("2→1") : QStringLiteral("1→2");
+}
+
+TEST_F(RealFootageReplay, EveryTrainOnceTheRightWayAndNothingOnAnEmptyTrack) {
+    ASSERT_TRUE(work.isValid());
+    QStringList table, wrong;
+    for (const Scene& scene : footage::scenes()) {
+        const QString video = recording(scene);
+        ASSERT_FALSE(video.isEmpty()) << "could not write " << qPrintable(scene.name);
+        for (const bool steady : {true, false}) {
+            replay::ReplayOptions options;
+            options.recording = video;
+            options.steady = steady;
+            options.size = Painted;
+            options.blocks = blocksFor(scene);
+            options.dataDir = QDir(work.path())
+                                  .filePath(QString(scene.name).replace(' ', '-') +
+                                            (steady ? "-steady" : "-ticks"));
+            const replay::ReplayResult result = replay::run(options);
+            ASSERT_TRUE(result.error.isEmpty())
+                << qPrintable(scene.name) << ": " << qPrintable(result.error);
+            QStringList rows;
+            for (const QStringList& row : result.rows)
+                rows << row.join(',');
+            const QString direction =
+                result.rows.isEmpty() ? QString() : result.rows[0][record::DirectionColumn];
+            double unlike = -1;
+            if (!result.rows.isEmpty() && !result.rows[0][record::PictureColumn].isEmpty())
+                unlike = pictureUnlikeEmpty(
+                    scene, QDir(options.dataDir).filePath(result.rows[0][record::PictureColumn]));
+            const bool showsTrain = unlike >= 20;
+            table << QStringLiteral("%1 | %2 | %3 | %4 | %5")
+                         .arg(scene.name, -20)
+                         .arg(steady ? "steady" : "ticks ")
+                         .arg(result.rows.size())
+                         .arg(direction.isEmpty() ? QStringLiteral("-") : direction)
+                         .arg(result.rows.isEmpty() ? QStringLiteral("-")
+                              : showsTrain ? QStringLiteral("yes (%1)").arg(unlike, 0, 'f', 1)
+                                           : QStringLiteral("no (%1)").arg(unlike, 0, 'f', 1));
+            if (!steady)
+                continue;
+            QStringList says;
+            if (!scene.trainFrom) {
+                if (!result.rows.isEmpty())
+                    says << QStringLiteral("rows on an empty track");
+            } else if (result.rows.size() != 1) {
+                says << QStringLiteral("%1 rows").arg(result.rows.size());
+            } else {
+                const QString kind = result.rows[0][record::KindColumn];
+                if (kind != QLatin1String("matched") && kind != QLatin1String("extra"))
+                    says << QStringLiteral("kind \"%1\"").arg(kind);
+                if (direction != expectedDirection(scene))
+                    says << QStringLiteral("direction \"%1\"").arg(direction);
+                if (!showsTrain)
+                    says << QStringLiteral("picture unlike the empty track by only %1").arg(unlike);
+            }
+            if (!says.isEmpty())
+                wrong << scene.name + ": " + says.join("; ") + " [" + rows.join(" / ") + "]";
+        }
+    }
+    std::printf("scene | detector | rows | direction | picture shows the train\n%s\n",
+                qPrintable(table.join('\n')));
+    EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.join('\n'));
+}
+
+// The program itself, its window offscreen, watching one scene played in real time as a camera:
+// the row comes once the train has gone, the right way.
+TEST_F(RealFootageReplay, OneSceneInTheLiveWindow) {
+    ASSERT_TRUE(work.isValid());
+    const Scene scene = footage::passage(footage::clip("night"), footage::Speed::Double);
+    const QString video = recording(scene);
+    ASSERT_FALSE(video.isEmpty()) << "could not write " << qPrintable(scene.name);
+    const QString data = QDir(work.path()).filePath("data");
+    ASSERT_TRUE(QDir().mkpath(data));
+    const std::array<QPoint, 2> blocks = blocksFor(scene);
+    QFile ini(QDir(data).filePath("setup.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("blok1x=%1\nblok1y=%2\nblok2x=%3\nblok2y=%4\n")
+                  .arg(blocks[0].x())
+                  .arg(blocks[0].y())
+                  .arg(blocks[1].x())
+                  .arg(blocks[1].y())
+                  .toUtf8());
+    ini.close();
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", QDir(work.path()).filePath("home"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(SPOORWACHT_EXE),
+                  {"--camera", video, "--size", "320x240", "--steady", "--data-dir", data});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // The scene plays in real time; a slow start under the sanitizers gets a minute more.
+    const qint64 sceneMs = qint64(scene.frames.size()) * 1000 / footage::ClipFramesPerSecond;
+    QFile record(QDir(data).filePath("passages.csv"));
+    testsupport::CsvRows csv;
+    QElapsedTimer waited;
+    waited.start();
+    for (const QDeadlineTimer deadline(sceneMs + 60000);
+         !deadline.hasExpired() && program.state() == QProcess::Running;) {
+        program.waitForFinished(200);
+        if (record.open(QIODevice::ReadOnly)) {
+            csv = testsupport::readCsv(record.readAll());
+            record.close();
+            if (csv.error.isEmpty() && csv.rows.size() > 1)
+                break;
+        }
+    }
+    const qint64 rowAfterMs = waited.elapsed();
+    const bool stillRunning = program.state() == QProcess::Running;
+    program.terminate();
+    if (!program.waitForFinished(10000)) {
+        program.kill();
+        program.waitForFinished(10000);
+    }
+    EXPECT_TRUE(stillRunning) << "the program ended before the row came";
+    ASSERT_TRUE(csv.error.isEmpty()) << qPrintable(csv.error);
+    ASSERT_EQ(csv.rows.size(), 2) << "no row within " << rowAfterMs << " ms";
+    const QStringList& row = csv.rows[1];
+    std::printf("live window, %s: %s (after %lld ms)\n", qPrintable(scene.name),
+                qPrintable(row.join(',')), rowAfterMs);
+    EXPECT_EQ(row[record::DirectionColumn], expectedDirection(scene));
+    ASSERT_FALSE(row[record::PictureColumn].isEmpty());
+    EXPECT_GE(pictureUnlikeEmpty(scene, QDir(data).filePath(row[record::PictureColumn])), 20);
+}
+
+} // namespace
