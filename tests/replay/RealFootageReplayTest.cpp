@@ -206,13 +206,19 @@ TEST_F(RealFootageReplay, OneSceneInTheLiveWindow) {
     const std::array<QPoint, 2> blocks = blocksFor(scene);
     QFile ini(QDir(data).filePath("setup.ini"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("blok1x=%1\nblok1y=%2\nblok2x=%3\nblok2y=%4\n")
+    // Scan remembered, as a camera left watching starts.
+    ini.write(QStringLiteral("blok1x=%1\nblok1y=%2\nblok2x=%3\nblok2y=%4\nscan=true\n")
                   .arg(blocks[0].x())
                   .arg(blocks[0].y())
                   .arg(blocks[1].x())
                   .arg(blocks[1].y())
                   .toUtf8());
     ini.close();
+    // Without a timetable the window opens a box at start, and no one is there to close it.
+    QFile timetable(QDir(data).filePath("tijden.txt"));
+    ASSERT_TRUE(timetable.open(QIODevice::WriteOnly));
+    timetable.write("06:00 Ochtendtrein\n");
+    timetable.close();
 
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
