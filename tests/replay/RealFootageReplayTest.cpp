@@ -132,67 +132,63 @@ QString expectedDirection(const Scene& scene) {
     return scene.swapped ? QStringLiteral("2→1") : QStringLiteral("1→2");
 }
 
-TEST_F(RealFootageReplay, EveryTrainOnceTheRightWayAndNothingOnAnEmptyTrack) {
+// One scene a test, so that they run side by side; each prints its line of the table for both
+// detectors.
+class EachScene : public RealFootageReplay, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EachScene, OnceTheRightWayWithThePictureOrNothingOnAnEmptyTrack) {
     ASSERT_TRUE(work.isValid());
-    QStringList table, wrong;
-    for (const Scene& scene : footage::scenes()) {
-        const QString video = recording(scene);
-        ASSERT_FALSE(video.isEmpty()) << "could not write " << qPrintable(scene.name);
-        for (const bool steady : {true, false}) {
-            replay::ReplayOptions options;
-            options.recording = video;
-            options.steady = steady;
-            options.size = Painted;
-            options.blocks = blocksFor(scene);
-            options.dataDir = QDir(work.path())
-                                  .filePath(QString(scene.name).replace(' ', '-') +
-                                            (steady ? "-steady" : "-ticks"));
-            const replay::ReplayResult result = replay::run(options);
-            ASSERT_TRUE(result.error.isEmpty())
-                << qPrintable(scene.name) << ": " << qPrintable(result.error);
-            QStringList rows;
-            for (const QStringList& row : result.rows)
-                rows << row.join(',');
-            const QString direction =
-                result.rows.isEmpty() ? QString() : result.rows[0][record::DirectionColumn];
-            double unlike = -1;
-            if (!result.rows.isEmpty() && !result.rows[0][record::PictureColumn].isEmpty())
-                unlike = pictureUnlikeEmpty(
-                    scene, QDir(options.dataDir).filePath(result.rows[0][record::PictureColumn]));
-            const bool showsTrain = unlike >= 20;
-            table << QStringLiteral("%1 | %2 | %3 | %4 | %5")
-                         .arg(scene.name, -20)
-                         .arg(steady ? "steady" : "ticks ")
-                         .arg(result.rows.size())
-                         .arg(direction.isEmpty() ? QStringLiteral("-") : direction)
-                         .arg(result.rows.isEmpty() ? QStringLiteral("-")
-                              : showsTrain ? QStringLiteral("yes (%1)").arg(unlike, 0, 'f', 1)
-                                           : QStringLiteral("no (%1)").arg(unlike, 0, 'f', 1));
-            if (!steady)
-                continue;
-            QStringList says;
-            if (!scene.trainFrom) {
-                if (!result.rows.isEmpty())
-                    says << QStringLiteral("rows on an empty track");
-            } else if (result.rows.size() != 1) {
-                says << QStringLiteral("%1 rows").arg(result.rows.size());
-            } else {
-                const QString kind = result.rows[0][record::KindColumn];
-                if (kind != QLatin1String("matched") && kind != QLatin1String("extra"))
-                    says << QStringLiteral("kind \"%1\"").arg(kind);
-                if (direction != expectedDirection(scene))
-                    says << QStringLiteral("direction \"%1\"").arg(direction);
-                if (!showsTrain)
-                    says << QStringLiteral("picture unlike the empty track by only %1").arg(unlike);
-            }
-            if (!says.isEmpty())
-                wrong << scene.name + ": " + says.join("; ") + " [" + rows.join(" / ") + "]";
+    const Scene scene = footage::scenes()[GetParam()];
+    const QString video = recording(scene);
+    ASSERT_FALSE(video.isEmpty()) << "could not write " << qPrintable(scene.name);
+    for (const bool steady : {true, false}) {
+        SCOPED_TRACE(steady ? "steady detection" : "scan ticks");
+        replay::ReplayOptions options;
+        options.recording = video;
+        options.steady = steady;
+        options.size = Painted;
+        options.blocks = blocksFor(scene);
+        options.dataDir = QDir(work.path()).filePath(steady ? "steady" : "ticks");
+        const replay::ReplayResult result = replay::run(options);
+        ASSERT_TRUE(result.error.isEmpty()) << qPrintable(result.error);
+        QStringList rows;
+        for (const QStringList& row : result.rows)
+            rows << row.join(',');
+        const QString direction =
+            result.rows.isEmpty() ? QString() : result.rows[0][record::DirectionColumn];
+        double unlike = -1;
+        if (!result.rows.isEmpty() && !result.rows[0][record::PictureColumn].isEmpty())
+            unlike = pictureUnlikeEmpty(
+                scene, QDir(options.dataDir).filePath(result.rows[0][record::PictureColumn]));
+        const bool showsTrain = unlike >= 20;
+        std::printf("| %s | %s | %lld | %s | %s |\n", qPrintable(scene.name),
+                    steady ? "steady" : "scan ticks", qlonglong(result.rows.size()),
+                    qPrintable(direction.isEmpty() ? QStringLiteral("-") : direction),
+                    qPrintable(result.rows.isEmpty() ? QStringLiteral("-")
+                               : showsTrain ? QStringLiteral("yes (%1)").arg(unlike, 0, 'f', 1)
+                                            : QStringLiteral("no (%1)").arg(unlike, 0, 'f', 1)));
+        if (!steady)
+            continue;
+        const QString all = rows.join(" / ");
+        if (!scene.trainFrom) {
+            EXPECT_TRUE(result.rows.isEmpty()) << qPrintable(all);
+            continue;
         }
+        ASSERT_EQ(result.rows.size(), 1) << qPrintable(all);
+        const QString kind = result.rows[0][record::KindColumn];
+        EXPECT_TRUE(kind == QLatin1String("matched") || kind == QLatin1String("extra"))
+            << qPrintable(all);
+        EXPECT_EQ(direction, expectedDirection(scene)) << qPrintable(all);
+        EXPECT_TRUE(showsTrain) << "picture unlike the empty track by only " << unlike << ": "
+                                << qPrintable(all);
     }
-    std::printf("scene | detector | rows | direction | picture shows the train\n%s\n",
-                qPrintable(table.join('\n')));
-    EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.join('\n'));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sixteen, EachScene, ::testing::Range(0, int(footage::scenes().size())),
+    [](const ::testing::TestParamInfo<int>& info) {
+        return QString(footage::scenes()[info.param].name).replace(' ', '_').toStdString();
+    });
 
 // The program itself, its window offscreen, watching one scene played in real time as a camera:
 // the row comes once the train has gone, the right way.
