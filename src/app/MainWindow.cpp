@@ -6,6 +6,7 @@
 #include "capture/CaptureWindow.h"
 #include "platform/FormBuilding.h"
 #include "platform/FormFont.h"
+#include "app/TimetableImport.h"
 #include "setup/SetupMenu.h"
 
 #include <QCloseEvent>
@@ -52,6 +53,7 @@ void TForm1::buildComponents() {
     file1 = MainMenu1->addMenu(QStringLiteral("file"));
     filter1 = file1->addAction(QStringLiteral("filter"));
     open1 = file1->addAction(QStringLiteral("exit"));
+    addTimetableImport(*this);
     setMenuBar(MainMenu1);
 
     StatusBar1 = place(new platform::StatusBar({175, 175, 150}, c), 0, 391, ClientWidth,

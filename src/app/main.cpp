@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
+#include "app/TimetableImport.h"
 #include "app/Unit1.h"
 #include "platform/Paths.h"
 
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
         std::printf("spoorwacht %s\n", SPOORWACHT_VERSION);
         return 0;
     }
+
+    if (!line.importGtfs.isEmpty())
+        return runTimetableImport(line);
 
     // Qt reads no options of its own from our command line.
     int qtArgc = 1;
