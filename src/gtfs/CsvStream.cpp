@@ -45,12 +45,6 @@ bool CsvStream::next() {
                 unterminated_ = quoted;
                 break;
             }
-            if (first_) {
-                first_ = false;
-                if (end_ - at_ >= 3 && std::string_view(&buffer_[at_], 3) == "\xEF\xBB\xBF")
-                    at_ += 3;
-                continue;
-            }
             // Plain characters up to the next one that means something, in one go.
             const char* begin = buffer_.data() + at_;
             const char* stop = buffer_.data() + end_;
@@ -91,6 +85,15 @@ bool CsvStream::next() {
             }
         }
         ends_.push_back(row_.size());
+        // A byte-order mark before the first row is no part of its first field.
+        if (first_) {
+            first_ = false;
+            if (std::string_view(row_).substr(0, 3) == "\xEF\xBB\xBF" && ends_.front() >= 3) {
+                row_.erase(0, 3);
+                for (std::size_t& end : ends_)
+                    end -= 3;
+            }
+        }
         if (ends_.size() == 1 && row_.empty())
             continue; // a blank line
         fields_.clear();

@@ -558,8 +558,11 @@ QString writeTimetable(const QString& path, const std::vector<ImportedTrain>& tr
 }
 
 QString summary(const ImportResult& result, const QDate& date) {
-    QString text = QStringLiteral("%1 trains at %2 (%3) on %4")
-                       .arg(QString::number(result.trains.size()), result.stop.name,
+    QString text = QStringLiteral("%1 %2 at %3 (%4) on %5")
+                       .arg(QString::number(result.trains.size()),
+                            result.trains.size() == 1 ? QStringLiteral("train")
+                                                      : QStringLiteral("trains"),
+                            result.stop.name,
                             result.stop.id, date.toString(Qt::ISODate));
     if (const int skipped = result.skippedTotal(); skipped > 0) {
         QStringList files;

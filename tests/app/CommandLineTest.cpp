@@ -160,8 +160,10 @@ TEST(CommandLineTest, TheProgramAnswersHelpVersionAndUnknownOptions) {
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.startsWith("usage: spoorwacht [--camera SOURCE] [--size WxH] "
                                     "[--data-dir DIR] [--keep-days N] [--steady] "
-                                    "[--match-minutes N] [--block-distance METRES] [--help] "
-                                    "[--version]\n"));
+                                    "[--match-minutes N] [--block-distance METRES] "
+                                    "[--import-gtfs FEED.zip --stop NAME_OR_ID --date "
+                                    "YYYY-MM-DD [--offset MINUTES] [--out FILE] [--all-routes] "
+                                    "[--direction KEY=DIR]] [--help] [--version]\n"));
     EXPECT_TRUE(help.out.contains("  --steady "));
     EXPECT_TRUE(help.out.contains("  --match-minutes N\n"));
     EXPECT_TRUE(help.out.contains("  --block-distance METRES\n"));
