@@ -72,11 +72,13 @@ int runTimetableImport(const CommandLine& line) {
     // A line that shows the percentage in place on a terminal, a line a step elsewhere.
     const bool terminal = isatty(fileno(stderr));
     gtfs::Importer importer;
-    QObject::connect(&importer, &gtfs::Importer::progress, [terminal](int percent) {
+    int tenths = -1;
+    QObject::connect(&importer, &gtfs::Importer::progress, [terminal, &tenths](int percent) {
         if (terminal)
             std::fprintf(stderr, "\rspoorwacht: reading the feed %3d%%", percent);
-        else if (percent % 10 == 0)
+        else if (percent / 10 != tenths)
             std::fprintf(stderr, "spoorwacht: reading the feed %d%%\n", percent);
+        tenths = percent / 10;
     });
     const gtfs::ImportResult result = importer.run(options);
     if (terminal)
