@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_gtfs_feed FEED.zip\n");
         return 2;
     }
-    constexpr int Stations = 400, Platforms = 4, BusStops = 5000, RailRoutes = 200,
-                  BusRoutes = 300, Services = 50, RailTrips = 40000, BusTrips = 10000, Calls = 20;
+    constexpr int Stations = 400, Platforms = 4, BusStops = 5000, RailRoutes = 200, BusRoutes = 300,
+                  Services = 50, RailTrips = 40000, BusTrips = 10000, Calls = 20;
     testsupport::FeedTexts feed;
     feed["agency.txt"] = "agency_id,agency_name,agency_url,agency_timezone\n"
                          "A,Rail,https://example.org,Europe/Amsterdam\n";
@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
     for (int e = 0; e < 5000; ++e) {
         char day[16];
         std::snprintf(day, sizeof day, "2026%02u%02u", 1 + next(12), 1 + next(28));
-        dates += "svc" + std::to_string(next(Services)) + "," + day + "," +
-                 (next(2) ? "1" : "2") + "\n";
+        dates +=
+            "svc" + std::to_string(next(Services)) + "," + day + "," + (next(2) ? "1" : "2") + "\n";
     }
 
     std::string& trips = feed["trips.txt"];
@@ -84,17 +84,18 @@ int main(int argc, char** argv) {
     for (int t = 0; t < RailTrips + BusTrips; ++t) {
         const bool rail = t < RailTrips;
         const std::string id = "t" + std::to_string(t);
-        trips += (rail ? "r" + std::to_string(next(RailRoutes)) : "b" + std::to_string(next(BusRoutes))) +
-                 ",svc" + std::to_string(next(Services)) + "," + id + "," + std::to_string(1000 + t) +
-                 ",Station " + std::to_string(next(Stations)) + " Centraal," + std::to_string(next(2)) +
-                 ",shp" + std::to_string(t % 500) + "\n";
+        trips += (rail ? "r" + std::to_string(next(RailRoutes))
+                       : "b" + std::to_string(next(BusRoutes))) +
+                 ",svc" + std::to_string(next(Services)) + "," + id + "," +
+                 std::to_string(1000 + t) + ",Station " + std::to_string(next(Stations)) +
+                 " Centraal," + std::to_string(next(2)) + ",shp" + std::to_string(t % 500) + "\n";
         // From 05:00 to 26:00, a call every two to five minutes.
         int at = 5 * 3600 + int(next(21 * 3600));
         int station = int(next(Stations));
         for (int c = 1; c <= Calls; ++c) {
-            const std::string stop = rail ? "st" + std::to_string(station) + ":" +
-                                                std::to_string(1 + next(Platforms))
-                                          : "bus" + std::to_string(next(BusStops));
+            const std::string stop =
+                rail ? "st" + std::to_string(station) + ":" + std::to_string(1 + next(Platforms))
+                     : "bus" + std::to_string(next(BusStops));
             times += id + "," + time(at) + "," + time(at + 60) + "," + stop + "," +
                      std::to_string(c) + ",0,0," + std::to_string(c * 1234) + "\n";
             at += 120 + int(next(180));

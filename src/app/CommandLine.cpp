@@ -125,7 +125,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             importing = true;
             line.importDate = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
             if (!line.importDate.isValid() || date.size() != 10) {
-                line.error = QStringLiteral("--date needs a date as YYYY-MM-DD, not \"%1\"").arg(date);
+                line.error =
+                    QStringLiteral("--date needs a date as YYYY-MM-DD, not \"%1\"").arg(date);
                 return line;
             }
         } else if (QString offset; value(QStringLiteral("--offset"), offset)) {
@@ -162,8 +163,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             return line;
         }
     }
-    if (importing && (line.importGtfs.isEmpty() || line.importStop.isEmpty() ||
-                      !line.importDate.isValid()))
+    if (importing &&
+        (line.importGtfs.isEmpty() || line.importStop.isEmpty() || !line.importDate.isValid()))
         line.error = QStringLiteral("--import-gtfs needs --stop and --date, and --stop, --date, "
                                     "--offset, --out, --all-routes and --direction go with "
                                     "--import-gtfs");

@@ -3,9 +3,9 @@
 #include "record/DayFolders.h"
 #include "record/RecordOptions.h"
 
+#include <QDate>
 #include <QSize>
 #include <QString>
-#include <QDate>
 #include <optional>
 #include <vector>
 
@@ -18,12 +18,12 @@ struct CommandLine {
     std::optional<int> matchMinutes;        // over setup.ini's: minutes either way of a line
     std::optional<int> blockDistance;       // over setup.ini's: metres between the blocks
     // --import-gtfs: a timetable from a GTFS feed, written without a window.
-    QString importGtfs;                        // the feed; empty: no import
-    QString importStop;                        // --stop
-    QDate importDate;                          // --date
-    int importOffset = 0;                      // --offset, minutes
-    QString importOut;                         // --out; empty: the data directory's tijden.txt
-    bool allRoutes = false;                    // --all-routes
+    QString importGtfs;                          // the feed; empty: no import
+    QString importStop;                          // --stop
+    QDate importDate;                            // --date
+    int importOffset = 0;                        // --offset, minutes
+    QString importOut;                           // --out; empty: the data directory's tijden.txt
+    bool allRoutes = false;                      // --all-routes
     std::vector<gtfs::DirectionRule> directions; // --direction KEY=DIR
     bool help = false;
     bool version = false;

@@ -2,11 +2,11 @@
 // the two timers.
 #include "app/Unit1.h"
 
+#include "app/TimetableImport.h"
 #include "app/Wiring.h"
 #include "capture/CaptureWindow.h"
 #include "platform/FormBuilding.h"
 #include "platform/FormFont.h"
-#include "app/TimetableImport.h"
 #include "setup/SetupMenu.h"
 
 #include <QCloseEvent>

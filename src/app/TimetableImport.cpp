@@ -88,10 +88,11 @@ int runTimetableImport(const CommandLine& line) {
                      qPrintable(result.error));
         return 2;
     }
-    if (const QString why = gtfs::writeTimetable(out, result.trains,
-                                                 platform::timeSeparator(platform::locale()));
+    if (const QString why =
+            gtfs::writeTimetable(out, result.trains, platform::timeSeparator(platform::locale()));
         !why.isEmpty()) {
-        std::fprintf(stderr, "spoorwacht: %s\nThe timetable was left as it was.\n", qPrintable(why));
+        std::fprintf(stderr, "spoorwacht: %s\nThe timetable was left as it was.\n",
+                     qPrintable(why));
         return 2;
     }
     std::printf("%s, written to %s\n", qPrintable(gtfs::summary(result, options.date)),

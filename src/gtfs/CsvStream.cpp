@@ -49,10 +49,9 @@ bool CsvStream::next() {
             const char* begin = buffer_.data() + at_;
             const char* stop = buffer_.data() + end_;
             const char* special =
-                quoted ? std::find(begin, stop, '"')
-                       : std::find_if(begin, stop, [](char c) {
-                             return c == ',' || c == '\n' || c == '\r' || c == '"';
-                         });
+                quoted ? std::find(begin, stop, '"') : std::find_if(begin, stop, [](char c) {
+                    return c == ',' || c == '\n' || c == '\r' || c == '"';
+                });
             if (special != begin) {
                 row_.append(begin, special);
                 sawAny = true;

@@ -24,7 +24,8 @@ FeedZip::FeedZip(const QString& path) {
     }
     zip_error_t error;
     zip_error_init_with_code(&error, code);
-    error_ = QStringLiteral("cannot open %1: %2").arg(path, QString::fromUtf8(zip_error_strerror(&error)));
+    error_ = QStringLiteral("cannot open %1: %2")
+                 .arg(path, QString::fromUtf8(zip_error_strerror(&error)));
     zip_error_fini(&error);
 }
 
@@ -51,7 +52,8 @@ std::unique_ptr<ZipEntry> FeedZip::open(const char* name) {
                      .arg(QString::fromLatin1(name), QString::fromUtf8(zip_strerror(zip_)));
         return nullptr;
     }
-    return std::make_unique<ZipEntry>(file, (stat.valid & ZIP_STAT_SIZE) ? std::int64_t(stat.size) : 0);
+    return std::make_unique<ZipEntry>(file,
+                                      (stat.valid & ZIP_STAT_SIZE) ? std::int64_t(stat.size) : 0);
 }
 
 } // namespace gtfs

@@ -66,8 +66,10 @@ public:
             error_ = zip.error();
             return;
         }
-        stream_ = std::make_unique<CsvStream>(
-            [entry = entry_.get()](char* into, std::int64_t room) { return entry->read(into, room); });
+        stream_ =
+            std::make_unique<CsvStream>([entry = entry_.get()](char* into, std::int64_t room) {
+                return entry->read(into, room);
+            });
         if (!stream_->readHeader())
             error_ = QStringLiteral("%1 in the feed is empty").arg(name_);
     }
@@ -84,8 +86,7 @@ public:
     // The next row that is whole; rows cut short or with a quote left open are counted.
     bool next() {
         while (stream_->next()) {
-            if (stream_->unterminated() ||
-                stream_->fields().size() <= std::size_t(lastNeeded_)) {
+            if (stream_->unterminated() || stream_->fields().size() <= std::size_t(lastNeeded_)) {
                 ++malformed_;
                 continue;
             }
@@ -119,7 +120,7 @@ struct Stop {
 
 struct StopsRead {
     QString error;
-    std::vector<Stop> matches;                           // by name or id, before collapsing
+    std::vector<Stop> matches;                                 // by name or id, before collapsing
     std::vector<std::pair<std::string, std::string>> children; // (parent_station, stop_id)
     int malformed = 0;
 };
@@ -267,7 +268,8 @@ ImportResult Importer::run(const ImportOptions& options) {
     if (!zip.isOpen())
         return fail(zip.error());
     if (const QString missing = missingFiles(zip); !missing.isEmpty())
-        return fail(QStringLiteral("%1 is not a GTFS feed: it has no %2").arg(options.feed, missing));
+        return fail(
+            QStringLiteral("%1 is not a GTFS feed: it has no %2").arg(options.feed, missing));
 
     // The calendar first: a date it doesn't cover needs no more reading.
     ServiceDays services(options.date);
@@ -393,8 +395,8 @@ ImportResult Importer::run(const ImportOptions& options) {
                 continue;
             }
             if (options.allRoutes || isRailRoute(*routeType))
-                routes.emplace(std::string(file.at(id)),
-                               Route{oneLine(text(file.at(shortName))), oneLine(text(file.at(longName)))});
+                routes.emplace(std::string(file.at(id)), Route{oneLine(text(file.at(shortName))),
+                                                               oneLine(text(file.at(longName)))});
         }
         if (!file.ok())
             return fail(file.error());
@@ -522,8 +524,7 @@ ImportResult Importer::run(const ImportOptions& options) {
         return fail(QStringLiteral("no %1 calls at %2 (%3) on %4")
                         .arg(options.allRoutes ? QStringLiteral("trip")
                                                : QStringLiteral("train (rail route)"),
-                             result.stop.name, result.stop.id,
-                             options.date.toString(Qt::ISODate)));
+                             result.stop.name, result.stop.id, options.date.toString(Qt::ISODate)));
     return result;
 }
 
@@ -558,12 +559,11 @@ QString writeTimetable(const QString& path, const std::vector<ImportedTrain>& tr
 }
 
 QString summary(const ImportResult& result, const QDate& date) {
-    QString text = QStringLiteral("%1 %2 at %3 (%4) on %5")
-                       .arg(QString::number(result.trains.size()),
-                            result.trains.size() == 1 ? QStringLiteral("train")
-                                                      : QStringLiteral("trains"),
-                            result.stop.name,
-                            result.stop.id, date.toString(Qt::ISODate));
+    QString text =
+        QStringLiteral("%1 %2 at %3 (%4) on %5")
+            .arg(QString::number(result.trains.size()),
+                 result.trains.size() == 1 ? QStringLiteral("train") : QStringLiteral("trains"),
+                 result.stop.name, result.stop.id, date.toString(Qt::ISODate));
     if (const int skipped = result.skippedTotal(); skipped > 0) {
         QStringList files;
         for (const SkippedRows& rows : result.skipped)

@@ -24,11 +24,11 @@ struct DirectionRule {
 };
 
 struct ImportOptions {
-    QString feed;            // the zip's path
-    QString stop;            // a stop_id, exactly, or a part of a stop's name, in any case
-    QDate date;              // the day whose trains are wanted
-    int offsetMinutes = 0;   // from the stop's time to the camera's spot
-    bool allRoutes = false;  // buses, trams, ferries too; else rail only
+    QString feed;           // the zip's path
+    QString stop;           // a stop_id, exactly, or a part of a stop's name, in any case
+    QDate date;             // the day whose trains are wanted
+    int offsetMinutes = 0;  // from the stop's time to the camera's spot
+    bool allRoutes = false; // buses, trams, ferries too; else rail only
     std::vector<DirectionRule> directions;
 };
 
@@ -49,9 +49,9 @@ struct SkippedRows {
 
 struct ImportResult {
     bool cancelled = false;
-    QString error;             // why nothing came of it; empty when it worked
-    QList<StopChoice> choices; // the stops it could be, when the stop matched several
-    StopChoice stop;           // the stop (or station) whose trains these are
+    QString error;                     // why nothing came of it; empty when it worked
+    QList<StopChoice> choices;         // the stops it could be, when the stop matched several
+    StopChoice stop;                   // the stop (or station) whose trains these are
     std::vector<ImportedTrain> trains; // by minute, then name
     std::vector<SkippedRows> skipped;  // malformed rows left out, per file that had any
     int skippedTotal() const;

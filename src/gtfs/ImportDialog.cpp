@@ -22,8 +22,10 @@ namespace {
 QComboBox* directionBox(QWidget* parent) {
     auto* box = new QComboBox(parent);
     box->addItem(QStringLiteral("no direction"), int(record::Direction::Unknown));
-    box->addItem(record::directionText(record::Direction::OneToTwo), int(record::Direction::OneToTwo));
-    box->addItem(record::directionText(record::Direction::TwoToOne), int(record::Direction::TwoToOne));
+    box->addItem(record::directionText(record::Direction::OneToTwo),
+                 int(record::Direction::OneToTwo));
+    box->addItem(record::directionText(record::Direction::TwoToOne),
+                 int(record::Direction::TwoToOne));
     return box;
 }
 
@@ -99,8 +101,9 @@ ImportDialog::ImportDialog(const QString& timetablePath, const QString& separato
     layout->addLayout(buttons);
 
     connect(browseButton, &QPushButton::clicked, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(
-            this, QStringLiteral("GTFS feed"), feedEdit->text(), QStringLiteral("GTFS feeds (*.zip)"));
+        const QString file =
+            QFileDialog::getOpenFileName(this, QStringLiteral("GTFS feed"), feedEdit->text(),
+                                         QStringLiteral("GTFS feeds (*.zip)"));
         if (!file.isEmpty())
             feedEdit->setText(file);
     });
@@ -148,12 +151,13 @@ void ImportDialog::search() {
         return;
     }
     for (const StopChoice& stop : found.stops) {
-        auto* item = new QListWidgetItem(QStringLiteral("%1  (%2)").arg(stop.name, stop.id), stopList);
+        auto* item =
+            new QListWidgetItem(QStringLiteral("%1  (%2)").arg(stop.name, stop.id), stopList);
         item->setData(Qt::UserRole, stop.id);
     }
-    statusLabel->setText(found.stops.isEmpty() ? QStringLiteral("no stop found")
-                                               : QStringLiteral("%1 stops found: pick one")
-                                                     .arg(found.stops.size()));
+    statusLabel->setText(found.stops.isEmpty()
+                             ? QStringLiteral("no stop found")
+                             : QStringLiteral("%1 stops found: pick one").arg(found.stops.size()));
 }
 
 void ImportDialog::startImport() {
@@ -187,8 +191,9 @@ void ImportDialog::finishImport() {
         message = why + QStringLiteral("\nThe timetable was left as it was.");
     else {
         written = true;
-        message = summary(result_, dateEdit->date()) +
-                  QStringLiteral(", written to %1; used from the next start on").arg(timetablePath_);
+        message =
+            summary(result_, dateEdit->date()) +
+            QStringLiteral(", written to %1; used from the next start on").arg(timetablePath_);
     }
     statusLabel->setText(message);
     emit importDone(written, message);

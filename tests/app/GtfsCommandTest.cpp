@@ -18,10 +18,10 @@ CommandLine parse(std::vector<const char*> args) {
 }
 
 TEST(GtfsCommandTest, TheImportsOptionsAsRead) {
-    const CommandLine all = parse({"--import-gtfs", "feed.zip", "--stop=Amersfoort", "--date",
-                                   "2026-06-15", "--offset", "-3", "--out", "t.txt",
-                                   "--all-routes", "--direction", "0=1->2", "--direction",
-                                   "Zwolle Centraal=2\u21921"});
+    const CommandLine all =
+        parse({"--import-gtfs", "feed.zip", "--stop=Amersfoort", "--date", "2026-06-15", "--offset",
+               "-3", "--out", "t.txt", "--all-routes", "--direction", "0=1->2", "--direction",
+               "Zwolle Centraal=2\u21921"});
     ASSERT_TRUE(all.error.isEmpty()) << all.error.toStdString();
     EXPECT_EQ(all.importGtfs, "feed.zip");
     EXPECT_EQ(all.importStop, "Amersfoort");
@@ -40,7 +40,8 @@ TEST(GtfsCommandTest, TheImportsOptionsAsRead) {
         const char* error;
     };
     const Case refused[] = {
-        {{"--import-gtfs", "f.zip", "--date", "2026-06-15"}, "--import-gtfs needs --stop and --date"},
+        {{"--import-gtfs", "f.zip", "--date", "2026-06-15"},
+         "--import-gtfs needs --stop and --date"},
         {{"--stop", "AMF", "--date", "2026-06-15"}, "--import-gtfs needs --stop and --date"},
         {{"--import-gtfs", "f.zip", "--stop", "AMF", "--date", "15-06-2026"},
          "--date needs a date as YYYY-MM-DD, not \"15-06-2026\""},
@@ -93,26 +94,27 @@ TEST(GtfsCommandTest, ImportsWithoutAWindowIntoTheDataDirectory) {
 
     // Several stops match: they are listed, and the timetable stays.
     const CommandRun several = run({"--import-gtfs", feed, "--stop", "amersfoort", "--date",
-                             "2026-06-15", "--data-dir", dir.path()});
+                                    "2026-06-15", "--data-dir", dir.path()});
     EXPECT_EQ(several.status, 2);
     EXPECT_TRUE(several.err.contains("  AMF  Amersfoort Centraal\n  AMFS  Amersfoort Schothorst\n"))
         << several.err.toStdString();
     EXPECT_TRUE(several.err.contains("The timetable was left as it was."));
     EXPECT_EQ(contents(), "07:45 kept\n");
 
-    const CommandRun notZip = run({"--import-gtfs", timetable, "--stop", "AMF", "--date", "2026-06-15",
-                            "--data-dir", dir.path()});
+    const CommandRun notZip = run({"--import-gtfs", timetable, "--stop", "AMF", "--date",
+                                   "2026-06-15", "--data-dir", dir.path()});
     EXPECT_EQ(notZip.status, 2);
     EXPECT_TRUE(notZip.err.contains("is not a zip file"));
     EXPECT_EQ(contents(), "07:45 kept\n");
 
-    const CommandRun done = run({"--import-gtfs", feed, "--stop", "AMF", "--date", "2026-06-16",
-                          "--data-dir", dir.path()});
+    const CommandRun done = run(
+        {"--import-gtfs", feed, "--stop", "AMF", "--date", "2026-06-16", "--data-dir", dir.path()});
     EXPECT_EQ(done.status, 0) << done.err.toStdString();
     EXPECT_TRUE(done.err.contains("reading the feed 100%"));
     EXPECT_EQ(done.out.toStdString(),
               ("2 trains at Amersfoort Centraal (AMF) on 2026-06-16; 2 malformed rows left out "
-               "(stop_times.txt 2), written to " + timetable + "\n")
+               "(stop_times.txt 2), written to " +
+               timetable + "\n")
                   .toStdString());
     EXPECT_EQ(contents(), "01:10 1403 Nachttrein\n10:00 IC 3600 Utrecht Centraal\n");
 }

@@ -8,9 +8,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateEdit>
-#include <QLabel>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <optional>
 
 using namespace testsupport;

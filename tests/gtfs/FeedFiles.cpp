@@ -7,7 +7,8 @@ namespace testsupport {
 
 bool writeFeed(const QString& path, const FeedTexts& files) {
     int code = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* archive =
+        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!archive)
         return false;
     for (const auto& [name, text] : files) {

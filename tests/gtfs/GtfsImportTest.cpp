@@ -1,8 +1,8 @@
 // A small feed made here, imported for a stop and a date: the timetable line for line, the
 // service days that feed the date, and the input that must be refused.
+#include "gtfs/GtfsImport.h"
 #include "FeedFiles.h"
 #include "gtfs/CsvStream.h"
-#include "gtfs/GtfsImport.h"
 #include "support/FileSizeLimit.h"
 
 #include <QDir>
@@ -52,13 +52,23 @@ TEST_F(GtfsImportTest, TheTimetableOfADayLineForLine) {
         // Monday: Sunday's night train at 24:40 is Monday's 00:42; Monday's at 25:10 is
         // Tuesday's, and so is 23:58 moved by the offset to 24:00. The bus stays out.
         {"monday_with_offset_and_directions",
-         {.stop = "amersfoort centraal", .date = QDate(2026, 6, 15), .offsetMinutes = 2,
+         {.stop = "amersfoort centraal",
+          .date = QDate(2026, 6, 15),
+          .offsetMinutes = 2,
           .directions = byId},
-         "00:22 1405 Nachttrein " + TwoToOne + "\n"
-         "00:42 1401 Nachttrein " + TwoToOne + "\n"
-         "07:03 IC 3500 Utrecht Centraal " + OneToTwo + "\n"
-         "07:14 IC 3541 Zwolle " + TwoToOne + "\n"
-         "08:17 SPR Utrecht Centraal " + OneToTwo + "\n"},
+         "00:22 1405 Nachttrein " + TwoToOne +
+             "\n"
+             "00:42 1401 Nachttrein " +
+             TwoToOne +
+             "\n"
+             "07:03 IC 3500 Utrecht Centraal " +
+             OneToTwo +
+             "\n"
+             "07:14 IC 3541 Zwolle " +
+             TwoToOne +
+             "\n"
+             "08:17 SPR Utrecht Centraal " +
+             OneToTwo + "\n"},
         // Tuesday: the weekdays' service is off and the weekend's on; Monday's 25:10 comes.
         {"tuesday_by_the_exceptions",
          {.stop = "AMF", .date = QDate(2026, 6, 16)},
@@ -73,7 +83,8 @@ TEST_F(GtfsImportTest, TheTimetableOfADayLineForLine) {
          "23:50 1405 Nachttrein\n"},
         // A headsign's rule wins over its direction_id's.
         {"headsign_over_direction_id",
-         {.stop = "AMF:2", .date = QDate(2026, 6, 15),
+         {.stop = "AMF:2",
+          .date = QDate(2026, 6, 15),
           .directions = {{"1", record::Direction::TwoToOne},
                          {"zwolle", record::Direction::OneToTwo}}},
          "07:12 IC 3541 Zwolle " + OneToTwo + "\n"},
@@ -117,25 +128,43 @@ TEST_F(GtfsImportTest, BadInputIsRefusedWithAClearMessage) {
     noTripId["trips.txt"] = "route_id,service_id,trip_short_name\nIC,WD,3500\n";
     const QDate monday(2026, 6, 15);
     const BadCase cases[] = {
-        {"not_a_zip", {{"", "stop_id,stop_name\n"}}, {.stop = "AMF", .date = monday},
+        {"not_a_zip",
+         {{"", "stop_id,stop_name\n"}},
+         {.stop = "AMF", .date = monday},
          "is not a zip file"},
-        {"no_such_file", {}, {.feed = "/nonexistent/feed.zip", .stop = "AMF", .date = monday},
+        {"no_such_file",
+         {},
+         {.feed = "/nonexistent/feed.zip", .stop = "AMF", .date = monday},
          "cannot open /nonexistent/feed.zip"},
-        {"files_missing", noStopTimes, {.stop = "AMF", .date = monday},
+        {"files_missing",
+         noStopTimes,
+         {.stop = "AMF", .date = monday},
          "is not a GTFS feed: it has no stop_times.txt, calendar.txt or calendar_dates.txt"},
-        {"column_missing", noTripId, {.stop = "AMF", .date = monday},
+        {"column_missing",
+         noTripId,
+         {.stop = "AMF", .date = monday},
          "trips.txt in the feed has no column trip_id"},
-        {"no_stop", {}, {.stop = "Groningen", .date = monday},
+        {"no_stop",
+         {},
+         {.stop = "Groningen", .date = monday},
          "no stop in the feed is called \"Groningen\""},
-        {"several_stops", {}, {.stop = "amersfoort", .date = monday},
+        {"several_stops",
+         {},
+         {.stop = "amersfoort", .date = monday},
          "\"amersfoort\" matches 2 stops; give one of their stop_ids:\n"
          "  AMF  Amersfoort Centraal\n"
          "  AMFS  Amersfoort Schothorst"},
-        {"before_the_calendar", {}, {.stop = "AMF", .date = QDate(2026, 5, 31)},
+        {"before_the_calendar",
+         {},
+         {.stop = "AMF", .date = QDate(2026, 5, 31)},
          "2026-05-31 lies outside the feed's calendar, which runs from 2026-06-01 to 2026-06-30"},
-        {"after_the_calendar", {}, {.stop = "AMF", .date = QDate(2026, 7, 1)},
+        {"after_the_calendar",
+         {},
+         {.stop = "AMF", .date = QDate(2026, 7, 1)},
          "lies outside the feed's calendar"},
-        {"only_a_bus_there", {}, {.stop = "AMFS", .date = monday},
+        {"only_a_bus_there",
+         {},
+         {.stop = "AMFS", .date = monday},
          "no train (rail route) calls at Amersfoort Schothorst (AMFS) on 2026-06-15"},
     };
     for (const BadCase& c : cases) {
@@ -154,7 +183,8 @@ TEST_F(GtfsImportTest, BadInputIsRefusedWithAClearMessage) {
         const gtfs::ImportResult result = import(options);
         EXPECT_FALSE(result.ok());
         EXPECT_TRUE(result.trains.empty());
-        EXPECT_NE(result.error.indexOf(QString::fromUtf8(c.error)), -1) << result.error.toStdString();
+        EXPECT_NE(result.error.indexOf(QString::fromUtf8(c.error)), -1)
+            << result.error.toStdString();
     }
 }
 
@@ -170,7 +200,8 @@ TEST_F(GtfsImportTest, AStationStandsForItsPlatformsInTheSearch) {
 TEST_F(GtfsImportTest, ACancelledImportGivesNothing) {
     gtfs::Importer importer;
     importer.cancel();
-    const gtfs::ImportResult result = importer.run({.feed = feed_, .stop = "AMF", .date = QDate(2026, 6, 15)});
+    const gtfs::ImportResult result =
+        importer.run({.feed = feed_, .stop = "AMF", .date = QDate(2026, 6, 15)});
     EXPECT_TRUE(result.cancelled);
     EXPECT_TRUE(result.trains.empty());
 }
@@ -181,7 +212,8 @@ TEST_F(GtfsImportTest, TheOldTimetableStaysWholeUntilTheNewOneIs) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("07:45 kept\n");
     old.close();
-    std::vector<gtfs::ImportedTrain> many(2000, {.minute = 600, .name = QStringLiteral("IC 3500 Utrecht")});
+    std::vector<gtfs::ImportedTrain> many(
+        2000, {.minute = 600, .name = QStringLiteral("IC 3500 Utrecht")});
     {
         const FileSizeLimit full(4096);
         EXPECT_FALSE(gtfs::writeTimetable(path, many, QStringLiteral(":")).isEmpty());
@@ -191,7 +223,8 @@ TEST_F(GtfsImportTest, TheOldTimetableStaysWholeUntilTheNewOneIs) {
     EXPECT_EQ(after.readAll(), "07:45 kept\n");
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 2); // the feed and the timetable
 
-    EXPECT_TRUE(gtfs::writeTimetable(path, {{.minute = 61, .name = "IC"}}, QStringLiteral(".")).isEmpty());
+    EXPECT_TRUE(
+        gtfs::writeTimetable(path, {{.minute = 61, .name = "IC"}}, QStringLiteral(".")).isEmpty());
     after.seek(0);
     after.close();
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
@@ -208,10 +241,16 @@ struct CsvCase {
 TEST(CsvStreamTest, RowsAsRfc4180HasThem) {
     const CsvCase cases[] = {
         {"plain_lf", "a,b\n1,2\n", {{"a", "b"}, {"1", "2"}}, -1},
-        {"crlf_bom_blank_lines", "\xEF\xBB\xBF" "a,b\r\n\r\n1,2\r\n", {{"a", "b"}, {"1", "2"}}, -1},
+        {"crlf_bom_blank_lines",
+         "\xEF\xBB\xBF"
+         "a,b\r\n\r\n1,2\r\n",
+         {{"a", "b"}, {"1", "2"}},
+         -1},
         {"no_line_end_at_the_end", "a,b\n1,2", {{"a", "b"}, {"1", "2"}}, -1},
-        {"quotes", "\"x, y\",\"say \"\"hi\"\"\",\"two\nlines\"\n",
-         {{"x, y", "say \"hi\"", "two\nlines"}}, -1},
+        {"quotes",
+         "\"x, y\",\"say \"\"hi\"\"\",\"two\nlines\"\n",
+         {{"x, y", "say \"hi\"", "two\nlines"}},
+         -1},
         {"empty_fields_and_spaces", ",, b ,\n", {{"", "", "b", ""}}, -1},
         {"quote_left_open", "a\n\"never closed,1\n", {{"a"}, {"never closed,1\n"}}, 1},
     };

@@ -1,7 +1,7 @@
 // The import dialog driven by its controls: the stop searched and picked, the import run on its
 // thread to the end, the timetable written; and a failed one that leaves the timetable alone.
-#include "FeedFiles.h"
 #include "gtfs/ImportDialog.h"
+#include "FeedFiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>

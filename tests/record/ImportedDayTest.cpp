@@ -19,18 +19,18 @@ TEST_F(ImportedDayTest, TheImportedTimetableMatchesTheDaysPassages) {
     const QString feed = dataPath(QStringLiteral("feed.zip"));
     ASSERT_TRUE(writeFeed(feed, smallFeed()));
     gtfs::Importer importer;
-    const gtfs::ImportResult result =
-        importer.run({.feed = feed, .stop = "Amersfoort Centraal", .date = QDate(2026, 6, 15),
-                      .offsetMinutes = 2,
-                      .directions = {{"0", record::Direction::OneToTwo},
-                                     {"1", record::Direction::TwoToOne}}});
+    const gtfs::ImportResult result = importer.run(
+        {.feed = feed,
+         .stop = "Amersfoort Centraal",
+         .date = QDate(2026, 6, 15),
+         .offsetMinutes = 2,
+         .directions = {{"0", record::Direction::OneToTwo}, {"1", record::Direction::TwoToOne}}});
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
     ASSERT_TRUE(gtfs::writeTimetable(dataPath(QStringLiteral("tijden.txt")), result.trains,
                                      QStringLiteral(":"))
                     .isEmpty());
 
-    const QList<QByteArray> lines =
-        platform::readTextLines(dataPath(QStringLiteral("tijden.txt")));
+    const QList<QByteArray> lines = platform::readTextLines(dataPath(QStringLiteral("tijden.txt")));
     const timetable::MatchableLines matchable =
         timetable::matchableLines(lines, QStringLiteral(":"));
     ASSERT_EQ(matchable.trains.size(), 5u);
@@ -49,7 +49,8 @@ TEST_F(ImportedDayTest, TheImportedTimetableMatchesTheDaysPassages) {
         {QDateTime(day, QTime(8, 20, 0)), QString()}, // 08:17, direction unseen
     };
     int nexttrain = 1;
-    for (QDateTime now(day, QTime(0, 0)); now <= QDateTime(day, QTime(9, 0)); now = now.addSecs(1)) {
+    for (QDateTime now(day, QTime(0, 0)); now <= QDateTime(day, QTime(9, 0));
+         now = now.addSecs(1)) {
         clock_.set(now);
         if (const auto found = passages.find(now); found != passages.end())
             keeper.passage({.label = QStringLiteral("Trein van ") +
