@@ -19,7 +19,7 @@ namespace gtfs {
 // A feed's direction, mapped to the blocks' order: `key` "0" or "1" is a direction_id, anything
 // else a trip's headsign (any case). A headsign's rule wins over its direction_id's.
 struct DirectionRule {
-    QString key;
+    QString key{};
     record::Direction direction = record::Direction::Unknown;
 };
 
@@ -29,7 +29,7 @@ struct ImportOptions {
     QDate date;             // the day whose trains are wanted
     int offsetMinutes = 0;  // from the stop's time to the camera's spot
     bool allRoutes = false; // buses, trams, ferries too; else rail only
-    std::vector<DirectionRule> directions;
+    std::vector<DirectionRule> directions{};
 };
 
 struct StopChoice {
@@ -38,7 +38,7 @@ struct StopChoice {
 
 struct ImportedTrain {
     int minute = 0; // of the date's day, after the offset
-    QString name;
+    QString name{};
     record::Direction direction = record::Direction::Unknown;
 };
 

@@ -52,7 +52,8 @@ TEST_F(GtfsImportTest, TheTimetableOfADayLineForLine) {
         // Monday: Sunday's night train at 24:40 is Monday's 00:42; Monday's at 25:10 is
         // Tuesday's, and so is 23:58 moved by the offset to 24:00. The bus stays out.
         {"monday_with_offset_and_directions",
-         {.stop = "amersfoort centraal",
+         {.feed = {},
+          .stop = "amersfoort centraal",
           .date = QDate(2026, 6, 15),
           .offsetMinutes = 2,
           .directions = byId},
@@ -71,26 +72,27 @@ TEST_F(GtfsImportTest, TheTimetableOfADayLineForLine) {
              OneToTwo + "\n"},
         // Tuesday: the weekdays' service is off and the weekend's on; Monday's 25:10 comes.
         {"tuesday_by_the_exceptions",
-         {.stop = "AMF", .date = QDate(2026, 6, 16)},
+         {.feed = {}, .stop = "AMF", .date = QDate(2026, 6, 16)},
          "01:10 1403 Nachttrein\n"
          "10:00 IC 3600 Utrecht Centraal\n"},
         // Half an hour before the stop: Monday's 25:10 is 00:40, Wednesday's 00:20 is
         // Tuesday's 23:50.
         {"tuesday_half_an_hour_before",
-         {.stop = "AMF", .date = QDate(2026, 6, 16), .offsetMinutes = -30},
+         {.feed = {}, .stop = "AMF", .date = QDate(2026, 6, 16), .offsetMinutes = -30},
          "00:40 1403 Nachttrein\n"
          "09:30 IC 3600 Utrecht Centraal\n"
          "23:50 1405 Nachttrein\n"},
         // A headsign's rule wins over its direction_id's.
         {"headsign_over_direction_id",
-         {.stop = "AMF:2",
+         {.feed = {},
+          .stop = "AMF:2",
           .date = QDate(2026, 6, 15),
           .directions = {{"1", record::Direction::TwoToOne},
                          {"zwolle", record::Direction::OneToTwo}}},
          "07:12 IC 3541 Zwolle " + OneToTwo + "\n"},
         // A platform by its stop_id is that platform alone; the bus only on request.
         {"bus_on_request",
-         {.stop = "schothorst", .date = QDate(2026, 6, 15), .allRoutes = true},
+         {.feed = {}, .stop = "schothorst", .date = QDate(2026, 6, 15), .allRoutes = true},
          "08:00 5 Centrum\n"},
     };
     for (const DayCase& c : cases) {
@@ -102,7 +104,8 @@ TEST_F(GtfsImportTest, TheTimetableOfADayLineForLine) {
 }
 
 TEST_F(GtfsImportTest, MalformedRowsAreLeftOutAndCounted) {
-    const gtfs::ImportResult result = import({.stop = "AMF", .date = QDate(2026, 6, 15)});
+    const gtfs::ImportResult result =
+        import({.feed = {}, .stop = "AMF", .date = QDate(2026, 6, 15)});
     ASSERT_TRUE(result.ok());
     ASSERT_EQ(result.skipped.size(), 1u);
     EXPECT_EQ(result.skipped[0].file, "stop_times.txt");
@@ -130,7 +133,7 @@ TEST_F(GtfsImportTest, BadInputIsRefusedWithAClearMessage) {
     const BadCase cases[] = {
         {"not_a_zip",
          {{"", "stop_id,stop_name\n"}},
-         {.stop = "AMF", .date = monday},
+         {.feed = {}, .stop = "AMF", .date = monday},
          "is not a zip file"},
         {"no_such_file",
          {},
@@ -138,33 +141,33 @@ TEST_F(GtfsImportTest, BadInputIsRefusedWithAClearMessage) {
          "cannot open /nonexistent/feed.zip"},
         {"files_missing",
          noStopTimes,
-         {.stop = "AMF", .date = monday},
+         {.feed = {}, .stop = "AMF", .date = monday},
          "is not a GTFS feed: it has no stop_times.txt, calendar.txt or calendar_dates.txt"},
         {"column_missing",
          noTripId,
-         {.stop = "AMF", .date = monday},
+         {.feed = {}, .stop = "AMF", .date = monday},
          "trips.txt in the feed has no column trip_id"},
         {"no_stop",
          {},
-         {.stop = "Groningen", .date = monday},
+         {.feed = {}, .stop = "Groningen", .date = monday},
          "no stop in the feed is called \"Groningen\""},
         {"several_stops",
          {},
-         {.stop = "amersfoort", .date = monday},
+         {.feed = {}, .stop = "amersfoort", .date = monday},
          "\"amersfoort\" matches 2 stops; give one of their stop_ids:\n"
          "  AMF  Amersfoort Centraal\n"
          "  AMFS  Amersfoort Schothorst"},
         {"before_the_calendar",
          {},
-         {.stop = "AMF", .date = QDate(2026, 5, 31)},
+         {.feed = {}, .stop = "AMF", .date = QDate(2026, 5, 31)},
          "2026-05-31 lies outside the feed's calendar, which runs from 2026-06-01 to 2026-06-30"},
         {"after_the_calendar",
          {},
-         {.stop = "AMF", .date = QDate(2026, 7, 1)},
+         {.feed = {}, .stop = "AMF", .date = QDate(2026, 7, 1)},
          "lies outside the feed's calendar"},
         {"only_a_bus_there",
          {},
-         {.stop = "AMFS", .date = monday},
+         {.feed = {}, .stop = "AMFS", .date = monday},
          "no train (rail route) calls at Amersfoort Schothorst (AMFS) on 2026-06-15"},
     };
     for (const BadCase& c : cases) {
