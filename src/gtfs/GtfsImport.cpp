@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -205,10 +206,25 @@ struct Route {
     QString shortName, longName;
 };
 
+// A run every `headway` seconds from `start` until before `end` (frequencies.txt).
+struct Headway {
+    int start, end, headway;
+};
+
 struct Trip {
     unsigned days = 0; // ServiceDays::runs
     QString name;
     record::Direction direction = record::Direction::Unknown;
+    // A trip that runs by frequency: its stop times count from its first one, which is found
+    // as the rows go by.
+    std::vector<Headway> headways;
+    int first = std::numeric_limits<int>::max();
+};
+
+// A call of a trip that runs by frequency: placed once its trip's first stop time is known.
+struct TemplateCall {
+    int seconds;
+    const Trip* trip;
 };
 
 struct Call {
@@ -458,10 +474,50 @@ ImportResult Importer::run(const ImportOptions& options) {
         count(file);
     }
     routes = {};
+
+    // Trips that run every so many minutes instead of at the times stop_times.txt gives.
+    bool byFrequency = false;
+    if (zip.has("frequencies.txt")) {
+        FeedFile file(zip, "frequencies.txt");
+        const int trip = file.column("trip_id"), start = file.column("start_time"),
+                  end = file.column("end_time"), headway = file.column("headway_secs");
+        if (!file.ok())
+            return fail(file.error());
+        file.needs({trip, start, end, headway});
+        while (file.next()) {
+            const int from = serviceSeconds(file.at(start)), to = serviceSeconds(file.at(end));
+            const std::optional<int> every = wholeNumber(file.at(headway));
+            // A window longer than the days that feed the date is no schedule.
+            if (from < 0 || to < 0 || !every || *every <= 0 || to - from > 3 * DaySeconds) {
+                file.malformed();
+                continue;
+            }
+            if (const auto found = trips.find(file.at(trip)); found != trips.end()) {
+                found->second.headways.push_back({from, to, *every});
+                byFrequency = true;
+            }
+        }
+        if (!file.ok())
+            return fail(file.error());
+        count(file);
+    }
     tell(5);
 
     // Every call at the stop, row by row.
     std::vector<Call> calls;
+    std::vector<TemplateCall> templateCalls;
+    const int offset = options.offsetMinutes * 60;
+    // On service day d (days from the date) a train passes at d days + seconds + offset: it is
+    // the date's when that lands on day 0.
+    const auto call = [&calls, offset](const Trip& trip, int seconds) {
+        for (int d = ServiceDays::FirstDay; d <= ServiceDays::LastDay; ++d) {
+            if (!(trip.days >> (d - ServiceDays::FirstDay) & 1u))
+                continue;
+            const qint64 at = qint64(d) * DaySeconds + seconds + offset;
+            if (at >= 0 && at < DaySeconds)
+                calls.push_back({int(at / 60), &trip});
+        }
+    };
     {
         FeedFile file(zip, "stop_times.txt");
         const int trip = file.column("trip_id"), stop = file.column("stop_id");
@@ -472,7 +528,6 @@ ImportResult Importer::run(const ImportOptions& options) {
         if (!file.ok())
             return fail(file.error());
         file.needs({trip, stop});
-        const int offset = options.offsetMinutes * 60;
         for (std::uint32_t row = 1; file.next(); ++row) {
             if ((row & 0x3fff) == 0) {
                 if (cancelled_) {
@@ -481,10 +536,15 @@ ImportResult Importer::run(const ImportOptions& options) {
                 }
                 tell(5 + int(95.0 * std::min(1.0, file.done())));
             }
-            if (!stopIds.contains(file.at(stop)))
+            const bool atStop = stopIds.contains(file.at(stop));
+            // Rows elsewhere matter only for a frequency trip's first stop time.
+            if (!atStop && !byFrequency)
                 continue;
             const auto tripFound = trips.find(file.at(trip));
             if (tripFound == trips.end())
+                continue;
+            Trip& found = tripFound->second;
+            if (!atStop && found.headways.empty())
                 continue;
             // The train passes the camera at its departure, or its arrival where it ends.
             std::string_view time = file.at(departure);
@@ -497,20 +557,24 @@ ImportResult Importer::run(const ImportOptions& options) {
                 file.malformed();
                 continue;
             }
-            // On service day d (days from the date) the train passes at d days + seconds +
-            // offset: it is the date's when that lands on day 0.
-            for (int d = ServiceDays::FirstDay; d <= ServiceDays::LastDay; ++d) {
-                if (!(tripFound->second.days >> (d - ServiceDays::FirstDay) & 1u))
-                    continue;
-                const int at = d * DaySeconds + seconds + offset;
-                if (at >= 0 && at < DaySeconds)
-                    calls.push_back({at / 60, &tripFound->second});
+            if (found.headways.empty()) {
+                call(found, seconds);
+                continue;
             }
+            const int arrives = serviceSeconds(file.at(arrival));
+            found.first = std::min(found.first, arrives >= 0 ? arrives : seconds);
+            if (atStop)
+                templateCalls.push_back({seconds, &found});
         }
         if (!file.ok())
             return fail(file.error());
         count(file);
     }
+
+    for (const TemplateCall& each : templateCalls)
+        for (const Headway& runs : each.trip->headways)
+            for (int start = runs.start; start < runs.end; start += runs.headway)
+                call(*each.trip, start + each.seconds - each.trip->first);
 
     result.trains.reserve(calls.size());
     for (const Call& call : calls)

@@ -70,6 +70,9 @@ ImportDialog::ImportDialog(const QString& timetablePath, const QString& separato
     direction1Box = directionBox(this);
     form->addRow(QStringLiteral("direction_id 0 is"), direction0Box);
     form->addRow(QStringLiteral("direction_id 1 is"), direction1Box);
+    headsignEdit = new QLineEdit(this);
+    headsignEdit->setPlaceholderText(QStringLiteral("Zwolle=2->1; Utrecht Centraal=1->2"));
+    form->addRow(QStringLiteral("headsigns"), headsignEdit);
     allRoutesBox = new QCheckBox(QStringLiteral("all routes (buses, trams, ferries too)"), this);
     form->addRow(QString(), allRoutesBox);
 
@@ -126,7 +129,7 @@ ImportDialog::~ImportDialog() {
     }
 }
 
-ImportOptions ImportDialog::options() const {
+ImportOptions ImportDialog::options(QString* error) const {
     ImportOptions options;
     options.feed = feedEdit->text().trimmed();
     options.stop = stopEdit->text().trimmed();
@@ -140,6 +143,21 @@ ImportOptions ImportDialog::options() const {
     };
     rule("0", direction0Box);
     rule("1", direction1Box);
+    for (const QString& part : headsignEdit->text().split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype equals = part.lastIndexOf(u'=');
+        const QString key = part.left(std::max<qsizetype>(equals, 0)).trimmed();
+        const auto direction = equals > 0
+                                   ? record::directionFromText(part.mid(equals + 1).trimmed())
+                                   : record::Direction::Unknown;
+        if (key.isEmpty() || direction == record::Direction::Unknown) {
+            if (error)
+                *error = QStringLiteral("headsigns: \"%1\" is no headsign, \"=\" and 1->2 or "
+                                        "2->1")
+                             .arg(part.trimmed());
+            continue;
+        }
+        options.directions.push_back({key, direction});
+    }
     return options;
 }
 
@@ -163,7 +181,12 @@ void ImportDialog::search() {
 void ImportDialog::startImport() {
     if (thread_)
         return;
-    const ImportOptions chosen = options();
+    QString error;
+    const ImportOptions chosen = options(&error);
+    if (!error.isEmpty()) {
+        statusLabel->setText(error);
+        return;
+    }
     progressBar->setValue(0);
     statusLabel->setText(QStringLiteral("reading the feed…"));
     importButton->setEnabled(false);

@@ -40,14 +40,15 @@ public:
     QSpinBox* offsetSpin;
     QComboBox* direction0Box; // what direction_id 0 is: none, 1→2 or 2→1
     QComboBox* direction1Box;
+    QLineEdit* headsignEdit; // "Zwolle=2->1; Utrecht Centraal=1->2": headsigns' directions
     QCheckBox* allRoutesBox;
     QProgressBar* progressBar;
     QLabel* statusLabel; // what came of the search or the import
     QPushButton* importButton;
     QPushButton* cancelButton; // cancels a running import, else closes
 
-    // The options the controls hold.
-    ImportOptions options() const;
+    // The options the controls hold; `error` says what of them can't be read.
+    ImportOptions options(QString* error = nullptr) const;
     bool running() const { return thread_ != nullptr; }
 
 public slots:

@@ -103,6 +103,32 @@ TEST_F(GtfsImportTest, TheTimetableOfADayLineForLine) {
     }
 }
 
+TEST_F(GtfsImportTest, ATripByFrequencyCallsOnEveryRun) {
+    FeedTexts feed = smallFeed();
+    feed["trips.txt"] += "SPR,WD,m1,9000,Metro,0\n";
+    // Its times count from its first stop time, wherever that row stands.
+    feed["stop_times.txt"] = "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n"
+                             "m1,23:20:00,23:21:00,AMF:1,2\n"
+                             "m1,23:00:00,23:00:00,UT:5,1\n";
+    feed["frequencies.txt"] = "trip_id,start_time,end_time,headway_secs\n"
+                              "m1,06:00:00,06:40:00,1200\n"
+                              "m1,23:30:00,24:30:00,1800\n"
+                              "m1,bad,07:00:00,600\n";
+    ASSERT_TRUE(writeFeed(feed_, feed));
+    const gtfs::ImportResult result =
+        import({.feed = {}, .stop = "AMF", .date = QDate(2026, 6, 16)});
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    // Tuesday's weekday service is off: only Monday's runs after midnight come.
+    EXPECT_EQ(text(result).toStdString(), "00:21 SPR 9000 Metro\n"); // 24:30 ends the runs
+    const gtfs::ImportResult monday =
+        import({.feed = {}, .stop = "AMF", .date = QDate(2026, 6, 15)});
+    ASSERT_TRUE(monday.ok()) << monday.error.toStdString();
+    EXPECT_EQ(text(monday).toStdString(),
+              "06:21 SPR 9000 Metro\n06:41 SPR 9000 Metro\n23:51 SPR 9000 Metro\n");
+    ASSERT_EQ(monday.skipped.size(), 1u);
+    EXPECT_EQ(monday.skipped[0].file, "frequencies.txt");
+}
+
 TEST_F(GtfsImportTest, MalformedRowsAreLeftOutAndCounted) {
     const gtfs::ImportResult result =
         import({.feed = {}, .stop = "AMF", .date = QDate(2026, 6, 15)});

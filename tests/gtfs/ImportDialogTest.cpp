@@ -55,6 +55,7 @@ TEST_F(ImportDialogTest, SearchPickImportAndWrite) {
     dialog.offsetSpin->setValue(2);
     dialog.direction0Box->setCurrentIndex(1); // 1→2
     dialog.direction1Box->setCurrentIndex(2); // 2→1
+    dialog.headsignEdit->setText(QStringLiteral("zwolle = 1->2;"));
 
     QSignalSpy done(&dialog, &gtfs::ImportDialog::importDone);
     dialog.importButton->click();
@@ -70,8 +71,20 @@ TEST_F(ImportDialogTest, SearchPickImportAndWrite) {
               "00:22 1405 Nachttrein 2\u21921\n"
               "00:42 1401 Nachttrein 2\u21921\n"
               "07:03 IC 3500 Utrecht Centraal 1\u21922\n"
-              "07:14 IC 3541 Zwolle 2\u21921\n"
+              "07:14 IC 3541 Zwolle 1\u21922\n"
               "08:17 SPR Utrecht Centraal 1\u21922\n");
+}
+
+TEST_F(ImportDialogTest, AHeadsignRuleThatCantBeReadStartsNothing) {
+    gtfs::ImportDialog dialog(timetable(), QStringLiteral(":"), QDate(2026, 6, 15));
+    dialog.feedEdit->setText(dir_.filePath(QStringLiteral("feed.zip")));
+    dialog.stopEdit->setText(QStringLiteral("AMF"));
+    dialog.headsignEdit->setText(QStringLiteral("Zwolle=north"));
+    dialog.importButton->click();
+    EXPECT_FALSE(dialog.running());
+    EXPECT_EQ(dialog.statusLabel->text(),
+              "headsigns: \"Zwolle=north\" is no headsign, \"=\" and 1->2 or 2->1");
+    EXPECT_EQ(written(), "07:45 kept\n");
 }
 
 TEST_F(ImportDialogTest, AFailedImportSaysWhyAndKeepsTheTimetable) {
