@@ -198,6 +198,9 @@ void ImportDialog::startImport() {
 }
 
 void ImportDialog::finishImport() {
+    // The thread's end may still be on its way after a close has already waited for it.
+    if (!thread_)
+        return;
     thread_->wait();
     delete thread_;
     thread_ = nullptr;

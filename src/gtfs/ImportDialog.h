@@ -55,13 +55,12 @@ public slots:
     void search();
     void startImport();
     void cancel();
+    // Escape, the close box or "close": a running import is cancelled and waited for first.
+    void reject() override;
 
 signals:
     // An import ended: written (true) or not, and what to say about it.
     void importDone(bool written, const QString& message);
-
-protected:
-    void reject() override;
 
 private:
     void finishImport();

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
@@ -73,6 +74,26 @@ TEST_F(ImportDialogTest, SearchPickImportAndWrite) {
               "07:03 IC 3500 Utrecht Centraal 1\u21922\n"
               "07:14 IC 3541 Zwolle 1\u21922\n"
               "08:17 SPR Utrecht Centraal 1\u21922\n");
+}
+
+TEST_F(ImportDialogTest, ClosingWhileItRunsEndsTheImportFirst) {
+    gtfs::ImportDialog dialog(timetable(), QStringLiteral(":"), QDate(2026, 6, 15));
+    dialog.feedEdit->setText(dir_.filePath(QStringLiteral("feed.zip")));
+    dialog.stopEdit->setText(QStringLiteral("AMF"));
+    dialog.show();
+    QSignalSpy done(&dialog, &gtfs::ImportDialog::importDone);
+    dialog.importButton->click();
+    dialog.reject();
+    EXPECT_FALSE(dialog.running());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(done.size(), 1);
+    // The thread's own end, queued meanwhile, finds nothing left to do.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(done.size(), 1);
+    // Cancelled, or done before the close: the timetable is the old one or the whole new one.
+    const QByteArray after = written();
+    EXPECT_TRUE(after == "07:45 kept\n" || after.startsWith("00:20 1405 Nachttrein\n"))
+        << after.toStdString();
 }
 
 TEST_F(ImportDialogTest, AHeadsignRuleThatCantBeReadStartsNothing) {
