@@ -45,7 +45,7 @@ private:
     std::vector<std::string> header_;
 };
 
-// Whether a field is present: not missing from a short row and not empty.
+// The field at `column`; empty where the column is absent or the row too short to hold it.
 inline std::string_view field(const std::vector<std::string_view>& fields, int column) {
     return column >= 0 && std::size_t(column) < fields.size() ? fields[std::size_t(column)]
                                                               : std::string_view();
