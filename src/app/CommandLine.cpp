@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 
@@ -10,6 +12,7 @@ constexpr int MaxOffsetMinutes = 720;
 
 // Small enough that a picture of it is a sane bitmap, large enough for any camera.
 constexpr int MaxSide = 8192;
+constexpr int MaxFramesPerSecond = 1000;
 
 // "320x240": two whole numbers from 1 to MaxSide with an x between them.
 std::optional<QSize> frameSizeOf(const QString& text) {
@@ -23,8 +26,8 @@ std::optional<QSize> frameSizeOf(const QString& text) {
         return !part.isEmpty() && std::all_of(part.begin(), part.end(),
                                               [](QChar c) { return c >= u'0' && c <= u'9'; });
     };
-    if (!wideOk || !highOk || !digits(parts[0]) || !digits(parts[1]) || width < 1 ||
-        height < 1 || width > MaxSide || height > MaxSide)
+    if (!wideOk || !highOk || !digits(parts[0]) || !digits(parts[1]) || width < 1 || height < 1 ||
+        width > MaxSide || height > MaxSide)
         return std::nullopt;
     return QSize(width, height);
 }
@@ -38,6 +41,21 @@ std::optional<int> wholeNumber(const QString& text, int lowest, int highest) {
     if (number < lowest || number > highest)
         return std::nullopt;
     return number;
+}
+
+// "X1,Y1,X2,Y2": four whole numbers, the top-left pixels of block 1 and block 2.
+std::optional<std::array<QPoint, 2>> blocksOf(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return std::nullopt;
+    std::array<int, 4> n{};
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<int> value = wholeNumber(parts[i].trimmed(), 0, MaxSide);
+        if (!value)
+            return std::nullopt;
+        n[size_t(i)] = *value;
+    }
+    return std::array<QPoint, 2>{QPoint(n[0], n[1]), QPoint(n[2], n[3])};
 }
 
 } // namespace
@@ -67,6 +85,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             line.version = true;
         else if (arg == QLatin1String("--steady"))
             line.steady = true;
+        else if (arg == QLatin1String("--notify"))
+            line.notify = true;
         else if (value(QStringLiteral("--camera"), line.camera) ||
                  value(QStringLiteral("--data-dir"), line.dataDir)) {
             if (!line.error.isEmpty())
@@ -111,6 +131,42 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                                  .arg(QString::number(record::MaxBlockDistanceM), metres);
                 return line;
             }
+        } else if (value(QStringLiteral("--replay"), line.replay)) {
+            if (!line.error.isEmpty())
+                return line;
+            if (line.replay.isEmpty() || line.replay.startsWith(QLatin1String("--"))) {
+                line.error = QStringLiteral("--replay needs a recording: a video file or a "
+                                            "folder of pictures");
+                return line;
+            }
+        } else if (QString blocks; value(QStringLiteral("--blocks"), blocks)) {
+            if (!line.error.isEmpty())
+                return line;
+            line.blocks = blocksOf(blocks);
+            if (!line.blocks) {
+                line.error = QStringLiteral("--blocks needs four whole numbers X1,Y1,X2,Y2, the "
+                                            "top-left pixels of block 1 and block 2, not \"%1\"")
+                                 .arg(blocks);
+                return line;
+            }
+        } else if (QString rate; value(QStringLiteral("--fps"), rate)) {
+            if (!line.error.isEmpty())
+                return line;
+            line.framesPerSecond = wholeNumber(rate, 1, MaxFramesPerSecond);
+            if (!line.framesPerSecond) {
+                line.error = QStringLiteral("--fps needs a whole number of pictures a second "
+                                            "from 1 to %1, not \"%2\"")
+                                 .arg(QString::number(MaxFramesPerSecond), rate);
+                return line;
+            }
+        } else if (QString program; value(QStringLiteral("--on-passage"), program)) {
+            if (!line.error.isEmpty())
+                return line;
+            // A path is kept whole, so that a remembered one runs wherever the next start is
+            // made from; a bare name is looked up in PATH at each run.
+            line.onPassage = program.contains(QLatin1Char('/'))
+                                 ? QDir::cleanPath(QFileInfo(program).absoluteFilePath())
+                                 : program;
         } else if (value(QStringLiteral("--import-gtfs"), line.importGtfs) ||
                    value(QStringLiteral("--stop"), line.importStop) ||
                    value(QStringLiteral("--out"), line.importOut)) {
@@ -165,18 +221,30 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     }
     if (importing &&
         (line.importGtfs.isEmpty() || line.importStop.isEmpty() || !line.importDate.isValid()))
+    {
         line.error = QStringLiteral("--import-gtfs needs --stop and --date, and --stop, --date, "
                                     "--offset, --out, --all-routes and --direction go with "
                                     "--import-gtfs");
+        return line;
+    }
+    if (line.replay.isEmpty() && (line.blocks || line.framesPerSecond)) {
+        line.error = QStringLiteral("%1 goes with --replay")
+                         .arg(line.blocks ? QStringLiteral("--blocks") : QStringLiteral("--fps"));
+        return line;
+    }
+    if (!line.replay.isEmpty() && !line.camera.isEmpty())
+        line.error = QStringLiteral("--replay and --camera can't go together: a replay's "
+                                    "camera is its recording");
     return line;
 }
 
 QString usageText() {
     return QStringLiteral(
         "usage: spoorwacht [--camera SOURCE] [--size WxH] [--data-dir DIR] [--keep-days N] "
-        "[--steady] [--match-minutes N] [--block-distance METRES] [--import-gtfs FEED.zip "
-        "--stop NAME_OR_ID --date YYYY-MM-DD [--offset MINUTES] [--out FILE] [--all-routes] "
-        "[--direction KEY=DIR]] [--help] [--version]\n"
+        "[--steady] [--match-minutes N] [--block-distance METRES] [--notify] "
+        "[--on-passage PROGRAM] [--replay FILE [--blocks X1,Y1,X2,Y2] [--fps N]] "
+        "[--import-gtfs FEED.zip --stop NAME_OR_ID --date YYYY-MM-DD [--offset MINUTES] "
+        "[--out FILE] [--all-routes] [--direction KEY=DIR]] [--help] [--version]\n"
         "\n"
         "Watches a railway track through a camera and logs every train that passes.\n"
         "\n"
@@ -210,6 +278,28 @@ QString usageText() {
         "                   the distance between the two blocks along the track, in whole\n"
         "                   metres: with steady detection, each train's speed and length\n"
         "                   go into passages.csv. 0 (the default) writes neither.\n"
+        "  --replay FILE    watch a recording without a window, every frame as fast as it\n"
+        "                   decodes, timed by its own timestamps (00:00:00 is its start),\n"
+        "                   and print a CSV row for each passage as passages.csv has it.\n"
+        "                   FILE: a video file GStreamer plays, or a folder of pictures in\n"
+        "                   name order. With --steady, steady detection; else the scan\n"
+        "                   ticks, one each second of the recording. The blocks are\n"
+        "                   setup.ini's unless --blocks is given. Without --data-dir it\n"
+        "                   writes nothing: a temporary data directory, with copies of\n"
+        "                   setup.ini and tijden.txt, is removed at the end. A recording\n"
+        "                   that can't be read: a message and exit code 2.\n"
+        "  --blocks X1,Y1,X2,Y2\n"
+        "                   with --replay: the top-left pixels of block 1 and block 2 in\n"
+        "                   the picture as painted (after --size).\n"
+        "  --fps N          with --replay of a folder: N pictures a second. Default: 30\n"
+        "  --notify         show a desktop notification for each train that passes:\n"
+        "                   its timetable line, delay, direction and picture.\n"
+        "  --on-passage PROGRAM\n"
+        "                   after each row of passages.csv, run PROGRAM (no arguments,\n"
+        "                   no shell) with the row in its environment: SPOORWACHT_DATE,\n"
+        "                   SPOORWACHT_TIME, SPOORWACHT_TRAIN, SPOORWACHT_DELAY_MIN,\n"
+        "                   SPOORWACHT_PICTURE, ... and SPOORWACHT_JSON. It is stopped\n"
+        "                   after 30 seconds; 4 run at once. \"\" runs none.\n"
         "  --import-gtfs FEED.zip\n"
         "                   write a timetable from an operator's GTFS feed, without a\n"
         "                   window: the trains that call at one stop on one date, one\n"

@@ -1,5 +1,6 @@
 #include "app/Wiring.h"
 
+#include "app/PassageNews.h"
 #include "app/SteadyWatch.h"
 #include "app/Unit1.h"
 #include "camerahealth/CameraHealth.h"
@@ -160,6 +161,9 @@ Wiring::Wiring(TForm1& form)
             [this](const QString& text, const QString& detail) {
                 notices_->post(SetupNotice, text, detail);
             });
+
+    // Word of each train: notifications and the user's program, after the setup menu.
+    wirePassageNews(*this);
 }
 
 Wiring::~Wiring() = default;
