@@ -2,6 +2,7 @@
 // the two timers.
 #include "app/Unit1.h"
 
+#include "app/TimetableImport.h"
 #include "app/Wiring.h"
 #include "capture/CaptureWindow.h"
 #include "platform/FormBuilding.h"
@@ -52,6 +53,7 @@ void TForm1::buildComponents() {
     file1 = MainMenu1->addMenu(QStringLiteral("file"));
     filter1 = file1->addAction(QStringLiteral("filter"));
     open1 = file1->addAction(QStringLiteral("exit"));
+    addTimetableImport(*this);
     setMenuBar(MainMenu1);
 
     StatusBar1 =

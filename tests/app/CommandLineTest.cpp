@@ -264,7 +264,9 @@ TEST(CommandLineTest, TheProgramAnswersHelpVersionAndUnknownOptions) {
                                     "[--data-dir DIR] [--keep-days N] [--steady] "
                                     "[--match-minutes N] [--block-distance METRES] [--notify] "
                                     "[--on-passage PROGRAM] [--replay FILE [--blocks X1,Y1,X2,Y2] "
-                                    "[--fps N]] [--help] [--version]\n"));
+                                    "[--fps N]] [--import-gtfs FEED.zip --stop NAME_OR_ID --date "
+                                    "YYYY-MM-DD [--offset MINUTES] [--out FILE] [--all-routes] "
+                                    "[--direction KEY=DIR]] [--help] [--version]\n"));
     EXPECT_TRUE(help.out.contains("  --replay FILE "));
     EXPECT_TRUE(help.out.contains("  --blocks X1,Y1,X2,Y2\n"));
     EXPECT_TRUE(help.out.contains("  --notify "));
