@@ -246,8 +246,11 @@ GstSource::GstSource(GstElement* pipeline, GstElement* sink, std::shared_ptr<Rep
       replay_(place_ != nullptr) {
     g_signal_connect(pipeline_, "deep-element-added", G_CALLBACK(onDeepElementAdded), nullptr);
     GstBus* bus = gst_element_get_bus(pipeline_);
-    // Nobody pops the bus, so nothing is queued on it: only failure and end are noted.
+    // Nobody pops the bus, so nothing is queued on it: only failure and end are noted. What
+    // came before the handler (a camera asked for its modes) is read the same way.
     gst_bus_set_sync_handler(bus, &GstSource::onMessage, this, nullptr);
+    while (GstMessage* early = gst_bus_pop(bus))
+        onMessage(bus, early, this);
     gst_object_unref(bus);
     GstPad* pad = gst_element_get_static_pad(GST_ELEMENT(sink_), "sink");
     gst_pad_add_probe(pad,
@@ -274,6 +277,8 @@ GstSource::~GstSource() {
     gst_element_set_state(pipeline_, GST_STATE_NULL);
     GstBus* bus = gst_element_get_bus(pipeline_);
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    // Whatever an element still posts from here on is freed at once.
+    gst_bus_set_flushing(bus, TRUE);
     gst_object_unref(bus);
     forgetFormat();
     gst_object_unref(sink_);
@@ -307,6 +312,9 @@ GstBusSyncReply GstSource::onMessage(GstBus*, GstMessage* message, gpointer self
         noteMissingPlugin(QString::fromUtf8(description));
         g_free(description);
     }
+    // A message the handler drops is the handler's to free: kept, every buffering message of
+    // a network camera's queue would stay in memory for good.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 
