@@ -73,12 +73,21 @@ void MjpegHttpServer::serve() {
         if (client < 0)
             continue;
         ++clients_;
-        stream(client);
-        ::close(client);
+        // Each client on its own thread: a camera serves a new connection while an old one
+        // is still open.
+        streams_.emplace_back([this, client] {
+            stream(client);
+            ::close(client);
+        });
     }
+    for (std::thread& t : streams_)
+        t.join();
 }
 
 void MjpegHttpServer::stream(int client) {
+    // A client that stopped reading is let go of, so the server can always stop.
+    const timeval patience{2, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
     // The request itself doesn't matter; read until its blank line.
     QByteArray request;
     char buffer[1024];

@@ -34,6 +34,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<int> clients_{0};
     std::thread thread_;
+    std::vector<std::thread> streams_;
 };
 
 } // namespace capturetest
