@@ -13,9 +13,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <csignal>
-#include <glib-unix.h>
 #include <cstdio>
 #include <cstring>
+#include <glib-unix.h>
 #include <vector>
 
 namespace {
@@ -47,8 +47,9 @@ std::vector<QByteArray> secondOfFrames(bool damaged) {
                 seed = seed * 1664525u + 1013904223u;
                 const int noise = int(seed >> 28);
                 const int band = (x + i * 12) % 320 < 24 ? 60 : 0;
-                picture.setPixel(x, y, qRgb((x * 255 / 320 + noise) & 255, (y + band + noise) & 255,
-                                            (120 + noise) & 255));
+                picture.setPixel(x, y,
+                                 qRgb((x * 255 / 320 + noise) & 255, (y + band + noise) & 255,
+                                      (120 + noise) & 255));
             }
         QByteArray bytes;
         QBuffer buffer(&bytes);

@@ -178,6 +178,10 @@ private:
     Wiring* wiring_ = nullptr;
     bool steadyDetection_ = false;
     bool lastGrab_ = false;
+    // Steady detection links the camera anew after this many scan ticks running without a
+    // frame: three seconds, inside the five after which the status bar says "no picture".
+    static constexpr int RelinkAfterFailedGrabs = 3;
+    int failedGrabs_ = 0;
 };
 
 extern TForm1* Form1;

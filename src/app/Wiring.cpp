@@ -77,8 +77,8 @@ Wiring::Wiring(TForm1& form)
                                       .at = at,
                                       .labelIsLine = lineLabels_.contains(label),
                                       .direction = steady ? steady->direction : QString(),
-                                      .seenMs = steady ? std::optional(steady->seenMs)
-                                                       : std::nullopt};
+                                      .seenMs =
+                                          steady ? std::optional(steady->seenMs) : std::nullopt};
                 if (steady)
                     addMeasures(seen, *steady);
                 keeper_->passage(seen);
@@ -89,7 +89,16 @@ Wiring::Wiring(TForm1& form)
 
     // The camera's health: each grab of a scan tick, each second, the end of watching; its
     // state in the third panel, what it could not write in the middle one.
-    connect(&form, &TForm1::grabbed, health_, &CameraHealth::grabbed);
+    connect(&form, &TForm1::grabbed, health_, [this](bool frame) {
+        // A picture that stands still too long is no picture, and the camera is linked anew
+        // as the back-off allows.
+        capture::CaptureWindow* camera = form_.captureWindow();
+        health_->grabbed(frame, frame && camera && still_.same(camera->frame()));
+        const bool still = health_->stillTooLong(platform::clock().now().toMSecsSinceEpoch());
+        capture::setPictureStill(still);
+        if (still && camera)
+            camera->driverReopen();
+    });
     connect(&form, &TForm1::clockTicked, health_,
             [this] { health_->second(form_.CheckBox3->isChecked()); });
     connect(&form, &TForm1::closing, health_, &CameraHealth::stop);
@@ -106,8 +115,8 @@ Wiring::Wiring(TForm1& form)
     });
     connect(&form, &TForm1::clockTicked, keeper_, [this] {
         const QDateTime now = platform::clock().now();
-        keeper_->second(now, form_.CheckBox3->isChecked() &&
-                                 !health_->noPictureSince(now.toMSecsSinceEpoch()));
+        keeper_->second(now,
+                        form_.CheckBox3->isChecked() && health_->watching(now.toMSecsSinceEpoch()));
     });
     connect(health_, &CameraHealth::panel, this, [this](const QString& text, const QString& tip) {
         form_.StatusBar1->setPanelText(TForm1::CameraPanel, text);

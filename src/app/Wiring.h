@@ -1,8 +1,10 @@
 #pragma once
 // The one place where the window's news reaches the parts that listen to it (the passage record,
 // the score history, the camera's health) and where their news reaches the window: the camera's
-// panel, the "view" menu (scores, passages) and the "setup" menu, and one notice board for the status bar's middle panel.
-// Nothing outside src/app connects to the window.
+// panel, the "view" menu (scores, passages) and the "setup" menu, and one notice board for the
+// status bar's middle panel. Nothing outside src/app connects to the window.
+#include "camerahealth/StillPicture.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -67,6 +69,7 @@ private:
     scores::ScoreHistory* history_;
     record::PassageKeeper* keeper_;
     camerahealth::CameraHealth* health_;
+    camerahealth::StillPicture still_;
     SteadyWatch* steady_;
     setup::SetupMenu* setupMenu_;
     QPointer<scores::ScoresWindow> scoresWindow_;

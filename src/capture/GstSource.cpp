@@ -401,12 +401,18 @@ bool GstSource::grab(QImage& frame) {
             noteLinkProblem(QStringLiteral("no frames came"), ProblemSaidBy::Source);
         return false;
     }
-    const bool converted = convert(sample, frame);
-    gst_sample_unref(sample);
-    if (!converted)
+    // A frame that can't be used (a damaged JPEG) is skipped for the next one, within the wait:
+    // only a camera whose frames all fail gives no picture.
+    while (sample) {
+        const bool converted = convert(sample, frame);
+        gst_sample_unref(sample);
+        if (converted)
+            return true;
         noteLinkProblem(QStringLiteral("the camera sent a frame that could not be used"),
                         ProblemSaidBy::Source);
-    return converted;
+        sample = gst_app_sink_try_pull_sample(sink_, remaining(deadline));
+    }
+    return false;
 }
 
 bool GstSource::convert(GstSample* sample, QImage& frame) {
@@ -550,10 +556,10 @@ std::unique_ptr<FrameSource> openPipelineSource(const QString& description) {
     // The description yields raw video; a converter passes the formats the sink takes and turns
     // any other into one of them. The capsfilter asks for the chosen frame size where the
     // description's last element offers it.
-    const QByteArray text = (description + QStringLiteral(" ! capsfilter name=") +
-                             QLatin1String(ModeName) + QStringLiteral(" ! videoconvert ! appsink name=") +
-                             QLatin1String(SinkName))
-                                .toUtf8();
+    const QByteArray text =
+        (description + QStringLiteral(" ! capsfilter name=") + QLatin1String(ModeName) +
+         QStringLiteral(" ! videoconvert ! appsink name=") + QLatin1String(SinkName))
+            .toUtf8();
     GError* error = nullptr;
     GstElement* pipeline =
         gst_parse_launch_full(text.constData(), nullptr, GST_PARSE_FLAG_FATAL_ERRORS, &error);
