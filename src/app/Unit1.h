@@ -178,7 +178,7 @@ private:
     Wiring* wiring_ = nullptr;
     bool steadyDetection_ = false;
     bool lastGrab_ = false;
-    // Steady detection links the camera anew after this many scan ticks running without a
+    // Steady detection links the camera anew after each run of this many scan ticks without a
     // frame: three seconds, inside the five after which the status bar says "no picture".
     static constexpr int RelinkAfterFailedGrabs = 3;
     int failedGrabs_ = 0;

@@ -24,6 +24,7 @@ void TForm1::Timer2Timer(QObject*) {
         // attempts); one frame it could not use, among good ones, is only skipped.
         failedGrabs_ = lastGrab_ ? 0 : failedGrabs_ + 1;
         if (failedGrabs_ >= RelinkAfterFailedGrabs) {
+            failedGrabs_ = 0;
             disconnect();
             connect();
         }
