@@ -4,6 +4,7 @@
 
 #include "app/Wiring.h"
 #include "capture/CaptureWindow.h"
+#include "platform/Boxes.h"
 #include "platform/FormBuilding.h"
 #include "platform/FormFont.h"
 #include "setup/SetupMenu.h"
@@ -26,9 +27,17 @@ TForm1::TForm1() {
     // Code inside the creation handler reaches the window through Form1.
     Form1 = this;
     buildComponents();
+    // A start with "scan" remembered is one nobody may be watching: a box of the creation
+    // handler waits until the window is up and watching, instead of holding up the camera.
+    if (wiring_->setupMenu().scanRemembered())
+        startupBox_.emplace();
     platform::guarded([this] { FormCreate(this); });
     // A setup the user chose to remember goes over the start values just assigned.
     platform::guarded([this] { wiring_->setupMenu().restoreAtStart(); });
+    if (startupBox_ && *startupBox_)
+        QTimer::singleShot(
+            0, this, [text = **startupBox_] { platform::showBox(platform::BoxKind::Error, text); });
+    startupBox_.reset();
 }
 
 TForm1::~TForm1() {
@@ -54,8 +63,8 @@ void TForm1::buildComponents() {
     open1 = file1->addAction(QStringLiteral("exit"));
     setMenuBar(MainMenu1);
 
-    StatusBar1 = place(new platform::StatusBar({175, 175, 150}, c), 0, 391, ClientWidth,
-                       StatusBarHeight);
+    StatusBar1 =
+        place(new platform::StatusBar({175, 175, 150}, c), 0, 391, ClientWidth, StatusBarHeight);
     StatusBar1->setPanelText(1, QStringLiteral("versie 1.4   22-9-2000"));
     StatusBar1->setPanelText(2, WebAddress);
 
@@ -110,7 +119,8 @@ void TForm1::buildComponents() {
     // A press may run the block-1 measure; like a scan cycle it never runs inside another, so a
     // scan tick during a box the press opened is skipped too.
     client_->setOnPress([this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
-        detector_.run([&] { platform::guarded([&] { FormMouseDown(this, button, shift, x, y); }); });
+        detector_.run(
+            [&] { platform::guarded([&] { FormMouseDown(this, button, shift, x, y); }); });
     });
 
     // Unticked by hand: that arming is over. The program's own unticks say so where they happen.

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 namespace capture {
 class CaptureWindow;
@@ -182,6 +183,9 @@ private:
     // frame: three seconds, inside the five after which the status bar says "no picture".
     static constexpr int RelinkAfterFailedGrabs = 3;
     int failedGrabs_ = 0;
+    // While the window is built for an unattended start: the creation handler's error, kept
+    // for a box opened once the window is up, or nothing when there was none.
+    std::optional<std::optional<QString>> startupBox_;
 };
 
 extern TForm1* Form1;
