@@ -1,6 +1,6 @@
 // bench_cameras KIND: a camera on 127.0.0.1 for the memory soak, until it is killed. Prints its
 // address on the first line of stdout. KIND is
-//   mjpeg          Motion JPEG over HTTP, 320 x 180, 25 frames a second, every frame new
+//   mjpeg          Motion JPEG over HTTP, 320 x 180, 25 frames a second, each unlike the last
 //   mjpeg-damaged  the same with every fifth frame cut short
 //   rtsp           H.264 over RTSP, 320 x 180, 25 frames a second, from GStreamer's RTSP server
 // GStreamer's RTSP server before Qt, whose "signals" keyword would break GIO's headers.
@@ -35,18 +35,20 @@ void runUntilKilled() {
     g_main_loop_unref(loop);
 }
 
-// A second of frames, each different from the one before, as a real scene's sensor noise makes
-// them: a gradient with a moving band and a changing speckle.
-std::vector<QByteArray> secondOfFrames(bool damaged) {
+// Frames that differ as a real scene's sensor noise makes them: a gradient with a moving band
+// and a changing speckle. 37 of them, sent in turn: a number that no whole number of seconds
+// at 25 a second goes into, so the grabs a second apart never meet the same frame, which the
+// program would rightly take for a frozen camera.
+std::vector<QByteArray> noisyFrames(bool damaged) {
     std::vector<QByteArray> frames;
     quint32 seed = 12345;
-    for (int i = 0; i < 25; ++i) {
+    for (int i = 0; i < 37; ++i) {
         QImage picture(320, 180, QImage::Format_RGB32);
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x) {
                 seed = seed * 1664525u + 1013904223u;
                 const int noise = int(seed >> 28);
-                const int band = (x + i * 12) % 320 < 24 ? 60 : 0;
+                const int band = (x + i * 8) % 320 < 24 ? 60 : 0;
                 picture.setPixel(x, y,
                                  qRgb((x * 255 / 320 + noise) & 255, (y + band + noise) & 255,
                                       (120 + noise) & 255));
@@ -103,7 +105,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
-    capturetest::MjpegHttpServer camera(secondOfFrames(damaged), 25);
+    capturetest::MjpegHttpServer camera(noisyFrames(damaged), 25);
     if (camera.url().isEmpty()) {
         std::fprintf(stderr, "bench_cameras: the HTTP server could not start\n");
         return 1;
