@@ -1,4 +1,5 @@
 #pragma once
+#include "detect/UnattendedStart.h"
 #include "platform/CanvasWidget.h"
 #include "platform/ErrorGuard.h"
 #include "platform/StatusBar.h"
@@ -30,7 +31,7 @@ enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
 // The main window. Controls and handlers are public, so the tests drive them by name. What
 // happened in it is told by its signals; the record, the score history and the camera's health
-// listen through its Wiring (src/app/Wiring.cpp).
+// listen through its Wiring (src/app/Wiring*.cpp).
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -129,6 +130,8 @@ public:
     void setSteadyDetection(bool on);
     // Whether the latest grab gave a frame.
     bool lastGrabWorked() const { return lastGrab_; }
+    // Whether scan was taken up with nobody at the screen (src/detect/UnattendedStart.h).
+    detect::UnattendedStart& unattendedStart() { return unattendedStart_; }
 
     static constexpr int ClientWidth = 536;
     static constexpr int ClientHeight = 410;
@@ -144,10 +147,8 @@ signals:
     // Block 2 was unticked without a passage ("scan" ticked again, or by hand); a passage ends
     // an arming without this.
     void disarmed();
-    // The arrival log wrote a passage's line: its label, the moment it names, and the expected
-    // train's timetable line as shown when the label is that line's (else empty), taken before
-    // the expected train moves on.
-    void passage(const QString& label, const QDateTime& at, const QString& plannedLine);
+    // The arrival log wrote a passage's line: its label and the moment it names.
+    void passage(const QString& label, const QDateTime& at);
     // The timetable was read at start: its lines as in the file.
     void timetableRead(const QList<QByteArray>& lines);
     // A scan tick's grab gave a frame, or none.
@@ -186,6 +187,7 @@ private:
     // While the window is built for an unattended start: the creation handler's error, kept
     // for a box opened once the window is up, or nothing when there was none.
     std::optional<std::optional<QString>> startupBox_;
+    detect::UnattendedStart unattendedStart_;
 };
 
 extern TForm1* Form1;

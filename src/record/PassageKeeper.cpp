@@ -28,7 +28,7 @@ std::optional<double> wholeSeconds(const std::optional<qint64>& ms) {
 
 PassageKeeper::PassageKeeper(FrameSource frame, QObject* parent)
     : QObject(parent), frame_(std::move(frame)),
-      csv_(QDir(platform::dataDir()).filePath(QLatin1String(RecordFile)), header()) {
+      csv_(QDir(platform::dataDir()).filePath(QLatin1String(RecordFile)), columnNames()) {
     // One picture at a time is plenty: block 2 is armed at most once a tick.
     encoder_.setMaxThreadCount(1);
     pruner_.setMaxThreadCount(1);
@@ -90,7 +90,7 @@ void PassageKeeper::passage(const Sighting& seen) {
     row.time = QTime(time.hour(), time.minute(), time.second());
     const Match match = matcher(seen.at).passage(seen.at, directionFromText(seen.direction));
     applyMatch(row, match);
-    row.train = !seen.labelIsLine ? seen.label
+    row.train = !seen.labelIsLine                ? seen.label
                 : match.kind == RowKind::Matched ? match.label
                                                  : QString();
     row.direction = directionFromText(seen.direction);
@@ -123,6 +123,7 @@ bool PassageKeeper::write(const PassageRow& row) {
     if (!csv_.append(fields))
         return false;
     emit rowWritten(fields);
+    emit rowKept(row);
     return true;
 }
 

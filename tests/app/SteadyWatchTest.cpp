@@ -7,8 +7,8 @@
 #include "app/Wiring.h"
 #include "capture/BlockTap.h"
 #include "capture/CaptureWindow.h"
-#include "capture/DemoConditions.h"
 #include "capture/FrameSource.h"
+#include "demo/DemoConditions.h"
 #include "detect/DetectionState.h"
 #include "platform/NoticeBoard.h"
 #include "record/RecordOptions.h"
@@ -99,8 +99,8 @@ protected:
 };
 
 TEST_F(SteadyWatchTest, ATrainIsLoggedOnceWithItsWayItsTimeInViewAndItsPicture) {
-    const capture::demo::World scene({capture::demo::Condition::Day, capture::demo::Pace::Real});
-    const capture::demo::Run& train = scene.runs().first();
+    const demo::World scene({demo::Condition::Day, demo::Pace::Real});
+    const demo::Run& train = scene.runs().first();
     auto form = watching(QStringLiteral("demo:day"));
     const int linesBefore = form->Memo1->document()->blockCount();
 
@@ -255,8 +255,8 @@ TEST_F(SteadyWatchTest, OneBadFrameKeepsTheLinkARunOfThemRelinksOnce) {
 // as the scene drives it (to about a frame either way).
 TEST_F(SteadyWatchTest, WithTheBlocksDistanceItsSpeedAndLength) {
     record::blockDistanceM = 10;
-    const capture::demo::World scene({capture::demo::Condition::Day, capture::demo::Pace::Real});
-    const capture::demo::Run& train = scene.runs().first();
+    const demo::World scene({demo::Condition::Day, demo::Pace::Real});
+    const demo::Run& train = scene.runs().first();
     auto form = watching(QStringLiteral("demo:day"));
     runUntil(*form, train.clearMs + 8000);
 

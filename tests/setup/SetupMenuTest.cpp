@@ -65,12 +65,15 @@ TEST_F(SetupMenuTest, TheMenuFollowsFileAndOffersForgetOnlyWithSomethingToForget
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menus[2]->menu(), menu);
     EXPECT_EQ(menu->title(), "setup");
-    // "steady detection", a line, then "remember" and "forget".
+    // "steady detection", "notifications", a line, then "remember" and "forget".
     const QList<QAction*> items = menu->actions();
-    ASSERT_EQ(items.size(), 4);
+    ASSERT_EQ(items.size(), 5);
     EXPECT_EQ(items[0], menu->steadyItem);
-    EXPECT_TRUE(items[1]->isSeparator());
-    EXPECT_EQ(items.mid(2), (QList<QAction*>{menu->rememberItem, menu->forgetItem}));
+    EXPECT_EQ(items[1]->text(), "notifications");
+    EXPECT_TRUE(items[1]->isCheckable());
+    EXPECT_FALSE(items[1]->isChecked());
+    EXPECT_TRUE(items[2]->isSeparator());
+    EXPECT_EQ(items.mid(3), (QList<QAction*>{menu->rememberItem, menu->forgetItem}));
     EXPECT_EQ(menu->steadyItem->text(), "steady detection");
     EXPECT_TRUE(menu->steadyItem->isCheckable());
     EXPECT_FALSE(menu->steadyItem->isChecked());
