@@ -12,9 +12,14 @@ constexpr int MaxOffsetMinutes = 720;
 
 // Small enough that a picture of it is a sane bitmap, large enough for any camera.
 constexpr int MaxSide = 8192;
+// Large enough to hold a block with its margin several times over. Each pixel of a smaller
+// picture stands for so many of the camera's that sampling the blocks of one frame would take
+// most of a second on the streaming thread.
+constexpr int MinWidth = 64, MinHeight = 48;
 constexpr int MaxFramesPerSecond = 1000;
 
-// "320x240": two whole numbers from 1 to MaxSide with an x between them.
+// "320x240": two whole numbers, at least MinWidth and MinHeight and at most MaxSide, with an x
+// between them.
 std::optional<QSize> frameSizeOf(const QString& text) {
     const QStringList parts = text.split(QLatin1Char('x'));
     if (parts.size() != 2)
@@ -26,8 +31,8 @@ std::optional<QSize> frameSizeOf(const QString& text) {
         return !part.isEmpty() && std::all_of(part.begin(), part.end(),
                                               [](QChar c) { return c >= u'0' && c <= u'9'; });
     };
-    if (!wideOk || !highOk || !digits(parts[0]) || !digits(parts[1]) || width < 1 || height < 1 ||
-        width > MaxSide || height > MaxSide)
+    if (!wideOk || !highOk || !digits(parts[0]) || !digits(parts[1]) || width < MinWidth ||
+        height < MinHeight || width > MaxSide || height > MaxSide)
         return std::nullopt;
     return QSize(width, height);
 }
@@ -96,9 +101,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                 return line;
             const std::optional<QSize> parsed = frameSizeOf(size);
             if (!parsed) {
-                line.error = QStringLiteral("--size needs a width and a height in pixels from 1 "
-                                            "to %1, such as 320x240, not \"%2\"")
-                                 .arg(QString::number(MaxSide), size);
+                line.error = QStringLiteral("--size needs a width from %1 and a height from %2 "
+                                            "pixels, both up to %3, such as 320x240, not \"%4\"")
+                                 .arg(QString::number(MinWidth), QString::number(MinHeight),
+                                      QString::number(MaxSide), size);
                 return line;
             }
             line.size = *parsed;
@@ -258,10 +264,11 @@ QString usageText() {
         "                   Default: the first video capture device found.\n"
         "  --size WxH       deliver frames of W x H pixels, e.g. 320x240 for an HD or IP\n"
         "                   camera: the camera's mode of that size if it has one, else\n"
-        "                   each frame scaled to fit, the rest black.\n"
+        "                   each frame scaled to fit, the rest black. At least 64x48.\n"
         "                   Default: the source's own size.\n"
         "  --data-dir DIR   where train.bmp, tijden.txt, passages.csv and the pictures\n"
-        "                   of passages live.\n"
+        "                   of passages live; a relative DIR is taken from the current\n"
+        "                   directory at start.\n"
         "                   Default: ~/.local/share/spoorwacht\n"
         "  --keep-days N    keep the pictures of passages (DIR/passages/<date>/) for N days;\n"
         "                   older day folders are removed at start and once a day,\n"
