@@ -1,0 +1,29 @@
+#pragma once
+// How far the picture in a band moved along the track between two frames: the horizontal shift
+// at which the current band best matches the one before, by a normalised cross-correlation
+// weighted towards what moves. The weights are the band's recent change, pixel by pixel, so
+// what stays put while a train passes (a lamp at night, the sky above a low train, the empty
+// track beside its front) counts for little, and a still background cannot hold the estimate
+// at zero while the train moves; once everything is still, every pixel weighs alike and zero
+// wins, as it should for a train that stands.
+#include "stitch/GrayBand.h"
+
+namespace stitch {
+
+struct Shift {
+    // Pixels the content moved to the right (negative: to the left), to a fraction of one.
+    double pixels = 0;
+    // The correlation at that shift, -1 to 1.
+    double score = -1;
+};
+
+// The weighted correlation of cur with prev moved by shift whole pixels (cur(x) against
+// prev(x - shift)); weight is on cur's grid. -1 where the overlap is too small to tell.
+double correlationAt(const GrayBand& prev, const GrayBand& cur, const GrayBand& weight,
+                     int shift);
+
+// The best shift within maxShift either way, searched coarsely over every other column first,
+// then to the pixel and a fraction around the best few.
+Shift findShift(const GrayBand& prev, const GrayBand& cur, const GrayBand& weight, int maxShift);
+
+} // namespace stitch
