@@ -9,7 +9,7 @@ QRect defaultBand(QPoint block1, QPoint block2, int blockSize, QSize picture) {
     const int apart = std::abs(block2.x() - block1.x());
     const int left = std::min(block1.x(), block2.x()) - apart / 2;
     const int right = std::max(block1.x(), block2.x()) + blockSize - 1 + apart / 2;
-    const int top = std::min(block1.y(), block2.y()) - apart;
+    const int top = std::min(block1.y(), block2.y()) - apart * 3 / 5;
     const int bottom = std::max(block1.y(), block2.y()) + blockSize - 1 + apart / 4;
     return QRect(QPoint(left, top), QPoint(right, bottom)).intersected(QRect(QPoint(), picture));
 }

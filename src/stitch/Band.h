@@ -9,9 +9,9 @@ namespace stitch {
 
 // The band that follows from the blocks (top-left pixels, blockSize square) in a picture of
 // that size: along the track from half the blocks' distance before the first to half after the
-// second, and up from a quarter of that distance below the blocks to the whole distance above
-// them, where a train seen from the side stands (a coach is about four metres high, blocks are
-// rarely placed closer than that). Clipped to the picture; empty when the blocks are.
+// second, and from a quarter of that distance below the blocks to 0.6 of it above them: a
+// double-decker stands under 5 m high, and blocks are rarely placed closer than 8 m apart, so
+// the whole train is in the band with little of what lies behind it. Clipped to the picture.
 QRect defaultBand(QPoint block1, QPoint block2, int blockSize, QSize picture);
 
 // Metres a pixel of the band spans along the track, from the blocks' distance on the ground

@@ -6,8 +6,7 @@
 
 namespace stitch {
 
-double correlationAt(const GrayBand& prev, const GrayBand& cur, const GrayBand& weight,
-                     int shift) {
+double correlationAt(const GrayBand& prev, const GrayBand& cur, const GrayBand& weight, int shift) {
     const int from = std::max(0, shift);
     const int to = std::min(cur.width, prev.width + shift);
     if (to - from < std::max(4, cur.width / 3))
@@ -40,8 +39,26 @@ double correlationAt(const GrayBand& prev, const GrayBand& cur, const GrayBand& 
     return (sab / sw - ma * mb) / std::sqrt(va * vb);
 }
 
-Shift findShift(const GrayBand& prev, const GrayBand& cur, const GrayBand& weight,
-                int maxShift) {
+namespace {
+
+// How much better a match far from the expected shift must be to win.
+constexpr double ClearlyBetter = 0.1;
+
+// The best whole shift in [from, to] and its score.
+std::pair<int, double> bestIn(const GrayBand& prev, const GrayBand& cur, const GrayBand& weight,
+                              int from, int to) {
+    int best = from;
+    double bestScore = -2;
+    for (int s = from; s <= to; ++s)
+        if (const double v = correlationAt(prev, cur, weight, s); v > bestScore)
+            bestScore = v, best = s;
+    return {best, bestScore};
+}
+
+} // namespace
+
+Shift findShift(const GrayBand& prev, const GrayBand& cur, const GrayBand& weight, int maxShift,
+                std::optional<double> expected) {
     const GrayBand prev2 = prev.halved(), cur2 = cur.halved(), weight2 = weight.halved();
     const int coarse = maxShift / 2;
     std::vector<double> scores(size_t(2 * coarse + 1));
@@ -70,6 +87,18 @@ Shift findShift(const GrayBand& prev, const GrayBand& cur, const GrayBand& weigh
             if (v > bestScore)
                 bestScore = v, best = s;
         }
+    const auto near = [&](double at) {
+        const int reach = std::max(3, int(std::abs(at) / 4));
+        const int from = std::max(-maxShift, int(std::floor(at)) - reach);
+        const int to = std::min(maxShift, int(std::ceil(at)) + reach);
+        if (best >= from && best <= to)
+            return;
+        const auto [s, v] = bestIn(prev, cur, weight, from, to);
+        if (v > bestScore - ClearlyBetter)
+            best = s, bestScore = v;
+    };
+    if (expected)
+        near(*expected);
     if (bestScore <= -1)
         return {};
     // A parabola through the peak and its neighbours places it between whole pixels.

@@ -8,6 +8,8 @@
 // wins, as it should for a train that stands.
 #include "stitch/GrayBand.h"
 
+#include <optional>
+
 namespace stitch {
 
 struct Shift {
@@ -19,11 +21,14 @@ struct Shift {
 
 // The weighted correlation of cur with prev moved by shift whole pixels (cur(x) against
 // prev(x - shift)); weight is on cur's grid. -1 where the overlap is too small to tell.
-double correlationAt(const GrayBand& prev, const GrayBand& cur, const GrayBand& weight,
-                     int shift);
+double correlationAt(const GrayBand& prev, const GrayBand& cur, const GrayBand& weight, int shift);
 
 // The best shift within maxShift either way, searched coarsely over every other column first,
-// then to the pixel and a fraction around the best few.
-Shift findShift(const GrayBand& prev, const GrayBand& cur, const GrayBand& weight, int maxShift);
+// then to the pixel and a fraction around the best few. With an expected shift (the train's
+// last move), a match near it is kept unless the best elsewhere is clearly better: a train's
+// windows and coaches repeat, and a frame with rain or a passing light can make a wrong
+// repeat score a little higher than the true one.
+Shift findShift(const GrayBand& prev, const GrayBand& cur, const GrayBand& weight, int maxShift,
+                std::optional<double> expected = std::nullopt);
 
 } // namespace stitch

@@ -85,17 +85,21 @@ void TrainStitcher::feed(const QImage& band, qint64 ms) {
     for (size_t i = 0; i < gray.values.size(); ++i) {
         activity_.values[i] =
             0.5f * activity_.values[i] + std::abs(gray.values[i] - previous_.values[i]);
-        weight.values[i] = activity_.values[i] + 1.0f;
+        weight.values[i] = activity_.values[i] + 0.1f;
     }
     const int most = std::max(1, int(MostShiftShare * size_.width()));
-    const Shift shift = findShift(previous_, gray, weight, most);
+    const Shift shift = findShift(previous_, gray, weight, most, lastMove_);
+    if (std::abs(shift.pixels) >= 2)
+        lastMove_ = shift.pixels;
     travelled_ += shift.pixels;
     const long n = std::lround(travelled_);
     moving_.push_back(movesAtMiddle(previous_, gray, int(n - position_)));
     add(rgb, int(times_.size()), int(position_), int(n));
     position_ = n;
     previous_ = std::move(gray);
-    beforeLast_ = last_;
+    // A frame that came twice says nothing of the noise: the one before it is kept.
+    if (rgb != last_)
+        beforeLast_ = last_;
     last_ = rgb;
     times_.push_back(ms);
     travel_.push_back(travelled_);
@@ -158,8 +162,7 @@ double TrainStitcher::differenceFromEmpty(const Column& column,
                 meanB += reference[size_t(y + dy) * size_t(w) + size_t(x)];
                 meanOfA += a[size_t(y)];
             }
-            const double gain =
-                meanB > 1 ? std::clamp(meanOfA / meanB, 2.0 / 3.0, 1.5) : 1.0;
+            const double gain = meanB > 1 ? std::clamp(meanOfA / meanB, 2.0 / 3.0, 1.5) : 1.0;
             double sum = 0;
             for (int y = y0; y < y1; ++y)
                 sum += std::abs(a[size_t(y)] -
@@ -225,7 +228,7 @@ Stitched TrainStitcher::finish() const {
             std::copy_n(last_.constScanLine(y) + 3 * x, 3, c.rgb.data() + 3 * y);
         noise.push_back(differenceFromEmpty(c, beforeLast));
     }
-    const double threshold = std::clamp(4 * median(noise), 6.0, 24.0);
+    const double threshold = std::clamp(4 * median(noise), 12.0, 24.0);
 
     const int count = int(columns_.size());
     std::vector<bool> train(static_cast<size_t>(count));

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QtGlobal>
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace stitch {
@@ -69,8 +70,9 @@ private:
     QImage first_, last_, beforeLast_;
     GrayBand previous_;
     GrayBand activity_;
-    double travelled_ = 0; // pixels, signed
-    long position_ = 0;    // travelled_ rounded: what the picture holds up to
+    std::optional<double> lastMove_; // the last shift of more than a pixel or two
+    double travelled_ = 0;           // pixels, signed
+    long position_ = 0;              // travelled_ rounded: what the picture holds up to
     std::deque<Column> columns_;
     long lowest_ = 0; // the position of columns_.front()
     std::vector<qint64> times_;

@@ -10,7 +10,7 @@ namespace stitchtest {
 QString footageDir() {
     const QString dir = QStringLiteral(SPOORWACHT_SOURCE_DIR "/../shared/footage");
     return QFileInfo(dir + QStringLiteral("/day.mp4")).exists() ? QDir(dir).absolutePath()
-                                                                 : QString();
+                                                                : QString();
 }
 
 Clip decode(const QString& file) {
@@ -46,8 +46,8 @@ Clip decode(const QString& file) {
         if (width > 0 && height > 0 && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
             const int stride = GST_ROUND_UP_4(width * 3);
             if (map.size >= gsize(stride) * gsize(height))
-                clip.frames << QImage(map.data, width, height, stride, QImage::Format_RGB888)
-                                   .copy();
+                clip.frames
+                    << QImage(map.data, width, height, stride, QImage::Format_RGB888).copy();
             gst_buffer_unmap(buffer, &map);
         }
         gst_sample_unref(sample);

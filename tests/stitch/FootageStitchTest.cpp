@@ -1,7 +1,7 @@
 // The four real clips, each replayed at half, real and double speed (each frame twice, every
 // frame, every other frame) through the stitcher, from their first frame to their last.
-#include "stitch/FootageFrames.h"
 #include "stitch/Band.h"
+#include "stitch/FootageFrames.h"
 #include "stitch/TrainStitcher.h"
 
 #include <QDir>
@@ -16,7 +16,7 @@ namespace {
 
 struct ClipCase {
     const char* name;
-    QPoint block1, block2; // good places, from the footage's README
+    QPoint block1, block2;  // good places, from the footage's README
     int trainFrom, trainTo; // frames in which the train is in view
     bool leftToRight;
     bool frontInView; // snow's train is in view from the first frame
@@ -82,8 +82,8 @@ TEST_P(FootageStitch, OneTrainAtEachSpeed) {
                     s.leftToRight ? "left to right" : "right to left");
         if (const QByteArray out = qgetenv("STITCH_PICTURES"); !out.isEmpty())
             s.picture.save(QString::fromLocal8Bit(out) + QStringLiteral("/%1-%2.png")
-                                                              .arg(QLatin1String(c.name))
-                                                              .arg(QLatin1String(PaceNames[pace])));
+                                                             .arg(QLatin1String(c.name))
+                                                             .arg(QLatin1String(PaceNames[pace])));
         ASSERT_FALSE(s.picture.isNull()) << PaceNames[pace];
         EXPECT_EQ(s.leftToRight, c.leftToRight) << PaceNames[pace];
     }
