@@ -35,25 +35,18 @@ double median(std::vector<double> values) {
     return values[half];
 }
 
-// Whether what passed the middle column moved there, rather than stood still: the strip it
-// came from matches the band before at the shift better than where it is. A dark body between
-// lit windows (a locomotive at night) barely differs from the dark track, but it moves.
-bool movesAtMiddle(const GrayBand& before, const GrayBand& now, int shift) {
-    if (shift == 0)
-        return false;
-    const int middle = now.width / 2;
-    const int from = std::max({0, shift, middle - 4 + std::min(0, shift)});
-    const int to = std::min({now.width, now.width + shift, middle + 4 + std::max(0, shift)});
-    if (to <= from)
+// Whether the band's column x came there by the shift rather than stood still: it matches the
+// band before at the shift better than where it is. A dark body between lit windows (a
+// locomotive at night) barely differs from the dark track, but it moves.
+bool movedThere(const GrayBand& before, const GrayBand& now, int x, int shift) {
+    if (shift == 0 || x - shift < 0 || x - shift >= before.width)
         return false;
     double moved = 0, still = 0;
-    for (int row = 0; row < now.rows; ++row)
-        for (int x = from; x < to; ++x) {
-            moved += std::abs(now.at(x, row) - before.at(x - shift, row));
-            still += std::abs(now.at(x, row) - before.at(x, row));
-        }
-    const double n = double(to - from) * now.rows;
-    return still / n > 2 * moved / n + 0.5;
+    for (int row = 0; row < now.rows; ++row) {
+        moved += std::abs(now.at(x, row) - before.at(x - shift, row));
+        still += std::abs(now.at(x, row) - before.at(x, row));
+    }
+    return still / now.rows > 2 * moved / now.rows + 0.5;
 }
 
 } // namespace
@@ -77,7 +70,6 @@ void TrainStitcher::feed(const QImage& band, qint64 ms) {
         std::fill(activity_.values.begin(), activity_.values.end(), 0.0f);
         times_.push_back(ms);
         travel_.push_back(0);
-        moving_.push_back(false);
         return;
     }
     // What changed lately weighs most; a grey level of floor keeps a still band matchable.
@@ -93,8 +85,7 @@ void TrainStitcher::feed(const QImage& band, qint64 ms) {
         lastMove_ = shift.pixels;
     travelled_ += shift.pixels;
     const long n = std::lround(travelled_);
-    moving_.push_back(movesAtMiddle(previous_, gray, int(n - position_)));
-    add(rgb, int(times_.size()), int(position_), int(n));
+    add(rgb, gray, int(times_.size()), int(position_), int(n));
     position_ = n;
     previous_ = std::move(gray);
     // A frame that came twice says nothing of the noise: the one before it is kept.
@@ -108,13 +99,14 @@ void TrainStitcher::feed(const QImage& band, qint64 ms) {
 // Positions fromN..toN (either way) of the train passed the middle column: those not yet in
 // the picture are taken from the band. The material at position p sits toN - 1 - p columns to
 // the right of the middle, for either direction.
-void TrainStitcher::add(const QImage& rgb, int frame, int fromN, int toN) {
+void TrainStitcher::add(const QImage& rgb, const GrayBand& gray, int frame, int fromN, int toN) {
     const int middle = size_.width() / 2;
     const long highest = lowest_ + long(columns_.size()) - 1;
     auto column = [&](long p) {
         Column c;
         c.origin = std::clamp(int(middle + toN - 1 - p), 0, size_.width() - 1);
         c.frame = frame;
+        c.moved = movedThere(previous_, gray, c.origin, toN - fromN);
         c.rgb.resize(size_t(size_.height()) * 3);
         for (int y = 0; y < size_.height(); ++y)
             std::copy_n(rgb.constScanLine(y) + 3 * c.origin, 3, c.rgb.data() + 3 * y);
@@ -234,9 +226,8 @@ Stitched TrainStitcher::finish() const {
     std::vector<bool> train(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const Column& c = columns_[size_t(i)];
-        train[size_t(i)] =
-            moving_[size_t(c.frame)] ||
-            std::min(differenceFromEmpty(c, first), differenceFromEmpty(c, last)) > threshold;
+        train[size_t(i)] = c.moved || std::min(differenceFromEmpty(c, first),
+                                               differenceFromEmpty(c, last)) > threshold;
     }
     int from = -1, to = -1;
     for (int i = 0, run = 0; i < count; ++i) {

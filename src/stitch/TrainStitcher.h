@@ -60,9 +60,10 @@ private:
         std::vector<uchar> rgb; // top to bottom
         int origin = 0;         // the band's column it was taken from
         int frame = 0;          // the frame that added it
+        bool moved = false;     // it came there by the train's motion, rather than stood
     };
 
-    void add(const QImage& rgb, int frame, int fromN, int toN);
+    void add(const QImage& rgb, const GrayBand& gray, int frame, int fromN, int toN);
     double differenceFromEmpty(const Column& column, const std::vector<float>& reference) const;
     double speedOver(int firstFrame, int lastFrame) const;
 
@@ -77,7 +78,6 @@ private:
     long lowest_ = 0; // the position of columns_.front()
     std::vector<qint64> times_;
     std::vector<double> travel_;
-    std::vector<bool> moving_; // whether a frame's strip moved where it was taken
 };
 
 } // namespace stitch
