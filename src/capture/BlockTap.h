@@ -29,6 +29,9 @@ struct TapLayout {
     QVector<QPoint> points;
     // The size frames are painted at (--size); empty: each at its own size.
     QSize box;
+    // A band of the picture read whole, as painted (a train passing, to be stitched); empty:
+    // none. It alone does not switch the tap on.
+    QRect band;
 
     bool empty() const { return regions[0].isEmpty() && regions[1].isEmpty() && points.isEmpty(); }
     bool operator==(const TapLayout&) const = default;
@@ -50,6 +53,8 @@ struct TapSample {
     QVector<TapPixel> points;
     // The whole frame as it is painted, when a picture was asked for.
     QImage picture;
+    // The layout's band as painted (BGR888), when it has one.
+    QImage band;
 };
 
 // Fills bgr (rows of rect's width, three bytes a pixel, blue first) with the source's pixels
@@ -92,6 +97,8 @@ private:
     std::vector<QRect> rects_;
     std::vector<size_t> offsets_;
     mutable std::vector<uint8_t> scratch_;
+    int bandRect_ = -1; // which of rects_ holds the band's source; -1: none
+    QSize bandSize_;    // the band as painted
 };
 
 // The samples of a frame of frameSize whose pixels readRect gives, as painted into the
