@@ -122,6 +122,32 @@ TEST_F(SteadyWatchTest, ATrainIsLoggedOnceWithItsWayItsTimeInViewAndItsPicture) 
     EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.texts().join('\n').toStdString();
 }
 
+// While a train is in view, and only then, the tap reads the band along the track, and the
+// train comes out whole, at its speed.
+TEST_F(SteadyWatchTest, TheTrainInViewIsStitchedFromTheBand) {
+    const capture::demo::World scene({capture::demo::Condition::Day, capture::demo::Pace::Real});
+    const capture::demo::Run& train = scene.runs().first();
+    auto form = watching(QStringLiteral("demo:day"));
+    int stitched = 0;
+    QObject::connect(&form->wiring().steady(), &SteadyWatch::trainStitched,
+                     [&](const stitch::Stitched&) { ++stitched; });
+    bool bandSeen = false, bandWithoutTrain = false;
+    runUntil(*form, train.clearMs + 8000, [&] {
+        const bool band = !capture::blockTap().layout().band.isEmpty();
+        bandSeen |= band;
+        bandWithoutTrain |= band && !form->wiring().steady().detector().trainInView();
+    });
+    EXPECT_TRUE(bandSeen);
+    EXPECT_FALSE(bandWithoutTrain);
+    EXPECT_EQ(stitched, 1);
+    const std::optional<stitch::Stitched>& s = form->wiring().steady().stitched();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->picture.height(), form->wiring().steady().band().height());
+    EXPECT_NEAR(s->lengthPixels, train.length, 0.05 * train.length);
+    EXPECT_NEAR(s->pixelsPerSecond, train.speed, 0.05 * train.speed);
+    EXPECT_TRUE(s->leftToRight);
+}
+
 // A line of the way the demo's trains never go is a train not seen once its window closed, when
 // the camera gave pictures all through it; a camera that gives none (an outage from the fifth
 // second) gives no such row.
@@ -141,7 +167,8 @@ TEST_P(LineNotSeenTest, OnlyWithAWorkingCamera) {
     const NotSeenCase& c = GetParam();
     record::matchMinutes = 0;
     auto form = watching(c.camera ? QStringLiteral("demo:day") : dataPath("no-frames"),
-                         "12:01 Sprinter 2\xE2\x86\x92" "1\n");
+                         "12:01 Sprinter 2\xE2\x86\x92"
+                         "1\n");
     runUntil(*form, 130000); // the window of 12:01 closes at 12:02:00
     // The demo's trains, all going 1→2, are extra trains.
     QList<QStringList> notExtra;
