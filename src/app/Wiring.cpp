@@ -4,6 +4,7 @@
 #include "app/Unit1.h"
 #include "camerahealth/CameraHealth.h"
 #include "capture/CaptureWindow.h"
+#include "detect/DetectionState.h"
 #include "passages/PassagesWindow.h"
 #include "platform/BitmapFile.h"
 #include "platform/Clock.h"
@@ -13,9 +14,11 @@
 #include "platform/Paths.h"
 #include "platform/TimeFormat.h"
 #include "record/PassageKeeper.h"
+#include "record/RecordOptions.h"
 #include "scores/ScoreHistory.h"
 #include "scores/ScoresWindow.h"
 #include "setup/SetupMenu.h"
+#include "stitch/Band.h"
 #include "timetable/Timetable.h"
 #include "timetable/TimetableLine.h"
 
@@ -48,6 +51,17 @@ void addMeasures(record::Sighting& seen, const steady::Passage& steady) {
         ((steady.lastMs[0] - steady.firstMs[0]) + (steady.lastMs[1] - steady.firstMs[1])) / 2;
 }
 
+// The whole train, and its speed and length from its motion when the blocks' distance is known:
+// the pixels between the blocks' centres along the picture's rows make that distance.
+void addStitched(record::Sighting& seen, const stitch::Stitched& train) {
+    seen.trainPicture = train.picture;
+    const stitch::MotionInMetres m = stitch::inMetres(
+        train.pixelsPerSecond, train.lengthPixels,
+        stitch::metresPerPixel({blok1x, blok1y}, {blok2x, blok2y}, record::blockDistanceM));
+    seen.motionKmh = m.kmh;
+    seen.motionM = m.metres;
+}
+
 } // namespace
 
 Wiring::Wiring(TForm1& form)
@@ -77,10 +91,12 @@ Wiring::Wiring(TForm1& form)
                                       .at = at,
                                       .labelIsLine = lineLabels_.contains(label),
                                       .direction = steady ? steady->direction : QString(),
-                                      .seenMs = steady ? std::optional(steady->seenMs)
-                                                       : std::nullopt};
+                                      .seenMs =
+                                          steady ? std::optional(steady->seenMs) : std::nullopt};
                 if (steady)
                     addMeasures(seen, *steady);
+                if (steady && steady_->stitched() && !steady_->stitched()->picture.isNull())
+                    addStitched(seen, *steady_->stitched());
                 keeper_->passage(seen);
             });
     connect(&form, &TForm1::passage, history_, [this] { history_->markPassage(); });

@@ -93,7 +93,7 @@ TEST_F(SteadyWatchTest, ATrainIsLoggedOnceWithItsWayItsTimeInViewAndItsPicture) 
     const QList<QStringList> rows = recordRows();
     ASSERT_EQ(rows.size(), 2);
     const QStringList& row = rows[1];
-    ASSERT_EQ(row.size(), 12);
+    ASSERT_EQ(row.size(), 13);
     EXPECT_EQ(row[7], steady::OneToTwo);
     bool whole = false;
     // The train covers the blocks for some four seconds at its speed.
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NotSeenCase{"Working",
                                   true,
                                   {{"2026-06-15", "", "Trein van 12:01 Sprinter 2\u21921", "12:01",
-                                    "", "", "", "", "", "not seen", "", ""}}},
+                                    "", "", "", "", "", "not seen", "", "", ""}}},
                       NotSeenCase{"GivingNoPicture", false, {}}),
     RowName());
 
@@ -201,7 +201,7 @@ TEST_F(SteadyWatchTest, WithTheBlocksDistanceItsSpeedAndLength) {
 
     const QList<QStringList> rows = recordRows();
     ASSERT_EQ(rows.size(), 2);
-    ASSERT_EQ(rows[1].size(), 12);
+    ASSERT_EQ(rows[1].size(), 13);
     const double gapS = std::abs(train.reachesMs(blok2x) - train.reachesMs(blok1x)) / 1000.0;
     const double coveredS = ((train.leavesMs(blok1x) - train.reachesMs(blok1x)) +
                              (train.leavesMs(blok2x) - train.reachesMs(blok2x))) /
@@ -213,6 +213,16 @@ TEST_F(SteadyWatchTest, WithTheBlocksDistanceItsSpeedAndLength) {
     EXPECT_TRUE(number) << rows[1][10].toStdString();
     EXPECT_NEAR(rows[1][11].toDouble(&number), lengthM, lengthM * 0.2);
     EXPECT_TRUE(number) << rows[1][11].toStdString();
+    // They come from the train's motion, which the stitched picture measures to a few per cent:
+    // the blocks' 40 px are 10 m.
+    EXPECT_NEAR(rows[1][10].toDouble(), train.speed / 4 * 3.6, train.speed / 4 * 3.6 * 0.05);
+    EXPECT_NEAR(rows[1][11].toDouble(), train.length / 4.0, train.length / 4.0 * 0.05);
+    // The whole train beside the passage's picture.
+    EXPECT_EQ(rows[1][12], QString(rows[1][6]).replace(".jpg", "-train.jpg"));
+    QImageReader reader(dataPath(rows[1][12]));
+    const QImage whole = reader.read();
+    ASSERT_FALSE(whole.isNull()) << rows[1][12].toStdString();
+    EXPECT_NEAR(whole.width(), train.length, 0.05 * train.length);
 }
 
 // Steady detection off again: the block tap is off, and the scan tick's own detector watches.

@@ -83,7 +83,7 @@ TEST_F(KeeperTest, ARowAndThePictureOfTheFrameThatArmed) {
     EXPECT_EQ(written[0], record::header());
     EXPECT_EQ(written[1],
               (QStringList{"2026-06-15", "12:00:08", "Trein van 12:01", "12:01", "-1", "7",
-                           "passages/2026-06-15/12-00-08.jpg", "", "", "matched", "", ""}));
+                           "passages/2026-06-15/12-00-08.jpg", "", "", "matched", "", "", ""}));
     const QImage shot = picture(written[1][6]);
     ASSERT_EQ(shot.size(), RedFrame.size());
     EXPECT_NEAR(shot.pixelColor(30, 20).red(), 220, 12);
@@ -142,7 +142,7 @@ TEST_P(UnarmedPassageTest, LeavesBlock2AndThePictureEmpty) {
     keeper->passage(next(QStringLiteral("Edit5"), false));
     const QList<QStringList> written = rows();
     ASSERT_FALSE(written.isEmpty());
-    ASSERT_EQ(written.last().size(), 12);
+    ASSERT_EQ(written.last().size(), 13);
     EXPECT_EQ(written.last()[2], "Edit5");
     EXPECT_EQ(written.last().mid(5, 4), (QStringList{"", "", "", ""}));
     EXPECT_EQ(notices.last(), "");
@@ -262,15 +262,15 @@ TEST_P(TrainColumnTest, MatchedExtraAndTyped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TrainColumnTest,
-    ::testing::Values(
-        TrainColumnCase{"LineLabelOfAnotherLine", "Trein van 12:02", true, QTime(12, 0, 50),
-                        "Trein van 12:01", "12:01", "-1", "matched"},
-        TrainColumnCase{"LineLabelOfNoTrainNear", "Trein van 12:01", true, QTime(13, 30),
-                        "", "", "", "extra"},
-        TrainColumnCase{"TypedAndMatched", "Thalys", false, QTime(12, 2, 10), "Thalys", "12:02",
-                        "0", "matched"},
-        TrainColumnCase{"TypedAndExtra", "Thalys", false, QTime(11, 40), "Thalys", "", "",
-                        "extra"}),
+    ::testing::Values(TrainColumnCase{"LineLabelOfAnotherLine", "Trein van 12:02", true,
+                                      QTime(12, 0, 50), "Trein van 12:01", "12:01", "-1",
+                                      "matched"},
+                      TrainColumnCase{"LineLabelOfNoTrainNear", "Trein van 12:01", true,
+                                      QTime(13, 30), "", "", "", "extra"},
+                      TrainColumnCase{"TypedAndMatched", "Thalys", false, QTime(12, 2, 10),
+                                      "Thalys", "12:02", "0", "matched"},
+                      TrainColumnCase{"TypedAndExtra", "Thalys", false, QTime(11, 40), "Thalys", "",
+                                      "", "extra"}),
     RowName());
 
 // A line's window watched through with a working camera and no passage: a row that says so, told
@@ -299,8 +299,9 @@ TEST_P(NotSeenTest, ARowOnlyForAWindowWatchedThrough) {
     for (int second = 0; second <= 10 * 60; ++second)
         keeper->second(start.addSecs(second), second < c.offFrom || second >= c.offTo);
 
-    const QStringList row{"2026-06-15", "", "Trein van 12:05 IC 3500", "12:05", "", "", "",
-                          "",           "", "not seen",                "",      ""};
+    const QStringList row{
+        "2026-06-15", "", "Trein van 12:05 IC 3500", "12:05", "", "", "", "", "", "not seen", "",
+        "",           ""};
     EXPECT_EQ(told, c.row ? QList<QStringList>{row} : QList<QStringList>{});
     if (c.row)
         EXPECT_EQ(rows(), (QList<QStringList>{record::header(), row}));
@@ -352,8 +353,7 @@ void PrintTo(const MeasureCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class KeeperMeasureTest : public KeeperTest,
-                          public ::testing::WithParamInterface<MeasureCase> {};
+class KeeperMeasureTest : public KeeperTest, public ::testing::WithParamInterface<MeasureCase> {};
 
 TEST_P(KeeperMeasureTest, SpeedAndLength) {
     const MeasureCase& c = GetParam();
@@ -365,19 +365,19 @@ TEST_P(KeeperMeasureTest, SpeedAndLength) {
     seen.coveredMs = c.coveredMs;
     keeper->passage(seen);
     ASSERT_EQ(rows().size(), 2);
-    EXPECT_EQ(rows()[1].mid(10), (QStringList{c.speed, c.length}));
+    EXPECT_EQ(rows()[1].mid(10, 2), (QStringList{c.speed, c.length}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, KeeperMeasureTest,
-    ::testing::Values(
-        // 25 m in 0.5 s is 50 m/s: 180 km/h; 4 s covered is 200 m.
-        MeasureCase{"Given", 25, 500, 4000, "180", "200"},
-        MeasureCase{"RoundedToWholeUnits", 12, 700, 6500, "62", "111"},
-        MeasureCase{"NoDistanceGiven", 0, 500, 4000, "", ""},
-        MeasureCase{"NotSeenBySteadyDetection", 25, std::nullopt, std::nullopt, "", ""},
-        MeasureCase{"BothBlocksInOneFrame", 25, 0, 4000, "", ""}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, KeeperMeasureTest,
+                         ::testing::Values(
+                             // 25 m in 0.5 s is 50 m/s: 180 km/h; 4 s covered is 200 m.
+                             MeasureCase{"Given", 25, 500, 4000, "180", "200"},
+                             MeasureCase{"RoundedToWholeUnits", 12, 700, 6500, "62", "111"},
+                             MeasureCase{"NoDistanceGiven", 0, 500, 4000, "", ""},
+                             MeasureCase{"NotSeenBySteadyDetection", 25, std::nullopt, std::nullopt,
+                                         "", ""},
+                             MeasureCase{"BothBlocksInOneFrame", 25, 0, 4000, "", ""}),
+                         RowName());
 
 // The matching window as set now, also when it changed after the keeper was made (setup.ini and
 // the command line are applied after the window is built).
