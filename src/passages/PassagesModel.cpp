@@ -64,7 +64,12 @@ int PassagesModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColCount;
 }
 
-QPixmap PassagesModel::thumbnail(const QString& picture) const {
+QString PassagesModel::trainPicturePath(int row) const {
+    const QString& picture = rowAt(row).trainPicture;
+    return picture.isEmpty() ? QString() : QDir(dataDir_).filePath(picture);
+}
+
+QPixmap PassagesModel::thumbnail(const QString& picture, QSize scaledTo) const {
     const auto found = thumbnails_.constFind(picture);
     if (found != thumbnails_.constEnd())
         return *found;
@@ -72,7 +77,7 @@ QPixmap PassagesModel::thumbnail(const QString& picture) const {
     QImageReader reader(QDir(dataDir_).filePath(picture));
     const QSize size = reader.size();
     if (size.isValid())
-        reader.setScaledSize(size.scaled(ThumbnailSize, Qt::KeepAspectRatio));
+        reader.setScaledSize(size.scaled(scaledTo, Qt::KeepAspectRatio));
     QPixmap pixmap = QPixmap::fromImage(reader.read());
     ++thumbnailsRead_;
     // A picture that can't be read is not tried again for every repaint.
@@ -105,13 +110,25 @@ QVariant PassagesModel::data(const QModelIndex& index, int role) const {
                 return {};
             return row.picture.isEmpty() ? QStringLiteral("no picture")
                                          : QStringLiteral("picture, double-click to open");
+        case WholeTrainCol:
+            if (role == Qt::DisplayRole)
+                return {};
+            return row.trainPicture.isEmpty()
+                       ? QStringLiteral("no picture of the whole train")
+                       : QStringLiteral("the whole train, double-click to open");
         }
         return {};
     }
     if (role == Qt::DecorationRole && column == PictureCol && !row.picture.isEmpty()) {
-        const QPixmap pixmap = thumbnail(row.picture);
+        const QPixmap pixmap = thumbnail(row.picture, ThumbnailSize);
         return pixmap.isNull() ? QVariant() : QVariant(pixmap);
     }
+    if (role == Qt::DecorationRole && column == WholeTrainCol && !row.trainPicture.isEmpty()) {
+        const QPixmap pixmap = thumbnail(row.trainPicture, StripSize);
+        return pixmap.isNull() ? QVariant() : QVariant(pixmap);
+    }
+    if (role == Qt::ToolTipRole && column == WholeTrainCol && !row.trainPicture.isEmpty())
+        return row.trainPicture;
     if (role == Qt::ToolTipRole && column == PictureCol && !row.picture.isEmpty())
         return row.picture;
     if (role == Qt::BackgroundRole && column == DelayCol) {
@@ -146,6 +163,8 @@ QVariant PassagesModel::headerData(int section, Qt::Orientation orientation, int
         return QStringLiteral("direction");
     case PictureCol:
         return QStringLiteral("picture");
+    case WholeTrainCol:
+        return QStringLiteral("whole train");
     }
     return {};
 }

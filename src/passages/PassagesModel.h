@@ -1,5 +1,6 @@
 #pragma once
-// One day of the record as a table: time, planned, train, delay, direction and a small picture.
+// One day of the record as a table: time, planned, train, delay, direction, a small picture and
+// a strip of the whole train.
 // Pictures are read when the view first shows their row, at thumbnail size, and kept for the day.
 #include "record/PassageRow.h"
 
@@ -16,8 +17,19 @@ class PassageDays;
 class PassagesModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Columns { TimeCol, PlannedCol, TrainCol, DelayCol, DirectionCol, PictureCol, ColCount };
+    enum Columns {
+        TimeCol,
+        PlannedCol,
+        TrainCol,
+        DelayCol,
+        DirectionCol,
+        PictureCol,
+        WholeTrainCol,
+        ColCount
+    };
     static constexpr QSize ThumbnailSize{80, 45};
+    // The whole train fits in this, at its own proportions.
+    static constexpr QSize StripSize{360, 45};
 
     PassagesModel(const PassageDays& days, QString dataDir, QObject* parent = nullptr);
 
@@ -29,6 +41,8 @@ public:
     const record::PassageRow& rowAt(int row) const;
     // The picture's file; empty when the row has none.
     QString picturePath(int row) const;
+    // The whole train's picture; empty when the row has none.
+    QString trainPicturePath(int row) const;
     // How many pictures were read for thumbnails since the day was shown.
     int thumbnailsRead() const { return thumbnailsRead_; }
 
@@ -38,7 +52,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    QPixmap thumbnail(const QString& picture) const;
+    QPixmap thumbnail(const QString& picture, QSize size) const;
 
     const PassageDays& days_;
     QString dataDir_;

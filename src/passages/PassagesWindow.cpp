@@ -64,6 +64,8 @@ PassagesWindow::PassagesWindow(QString dataDir, QWidget* parent)
     // A fixed width, so that sizing the column never reads a picture.
     header->setSectionResizeMode(PassagesModel::PictureCol, QHeaderView::Fixed);
     header->resizeSection(PassagesModel::PictureCol, PassagesModel::ThumbnailSize.width() + 12);
+    header->setSectionResizeMode(PassagesModel::WholeTrainCol, QHeaderView::Fixed);
+    header->resizeSection(PassagesModel::WholeTrainCol, PassagesModel::StripSize.width() + 12);
 
     plot_ = new DelayPlot(this);
     summary_ = new QLabel(this);
@@ -92,8 +94,12 @@ PassagesWindow::PassagesWindow(QString dataDir, QWidget* parent)
     resize(760, 680);
 
     connect(dayPicker_, &QComboBox::currentIndexChanged, this, &PassagesWindow::dayChosen);
-    connect(table_, &QAbstractItemView::activated, this,
-            [this](const QModelIndex& index) { openPicture(index.row()); });
+    connect(table_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+        if (index.column() == PassagesModel::WholeTrainCol)
+            openTrainPicture(index.row());
+        else
+            openPicture(index.row());
+    });
     connect(folderButton_, &QPushButton::clicked, this, [this] {
         notice_ = openFolder_(QUrl::fromLocalFile(dataDir_))
                       ? QString()
@@ -216,10 +222,20 @@ void PassagesWindow::rowAppended(const QStringList& fields) {
 void PassagesWindow::openPicture(int row) {
     if (row < 0 || row >= model_->rowCount())
         return;
-    const QString path = model_->picturePath(row);
+    showLarge(row, model_->picturePath(row), QStringLiteral("This train has no picture."));
+}
+
+void PassagesWindow::openTrainPicture(int row) {
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    showLarge(row, model_->trainPicturePath(row),
+              QStringLiteral("There is no picture of this whole train."));
+}
+
+void PassagesWindow::showLarge(int row, const QString& path, const QString& none) {
     const record::PassageRow& passage = model_->rowAt(row);
     if (path.isEmpty()) {
-        notice_ = QStringLiteral("This train has no picture.");
+        notice_ = none;
     } else {
         if (!picture_)
             picture_ = new PictureWindow(this);

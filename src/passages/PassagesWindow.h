@@ -52,8 +52,11 @@ public slots:
     void rowAppended(const QStringList& fields);
     // Shows the picture of the table's row large.
     void openPicture(int row);
+    // The same for the picture of the whole train.
+    void openTrainPicture(int row);
 
 private:
+    void showLarge(int row, const QString& path, const QString& none);
     void read();
     void fillDayPicker();
     void dayChosen(int index);
