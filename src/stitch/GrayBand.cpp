@@ -11,16 +11,19 @@ float gray(const uchar* p) {
 
 } // namespace
 
-GrayBand GrayBand::halved() const {
-    GrayBand half;
-    half.width = width / 2;
-    half.rows = rows;
-    half.values.resize(size_t(half.width) * size_t(rows));
+GrayBand GrayBand::reduced(int factor) const {
+    GrayBand small;
+    small.width = width / factor;
+    small.rows = rows;
+    small.values.resize(size_t(small.width) * size_t(rows));
     for (int row = 0; row < rows; ++row)
-        for (int x = 0; x < half.width; ++x)
-            half.values[size_t(row) * size_t(half.width) + size_t(x)] =
-                (at(2 * x, row) + at(2 * x + 1, row)) / 2;
-    return half;
+        for (int x = 0; x < small.width; ++x) {
+            float sum = 0;
+            for (int i = 0; i < factor; ++i)
+                sum += at(factor * x + i, row);
+            small.values[size_t(row) * size_t(small.width) + size_t(x)] = sum / float(factor);
+        }
+    return small;
 }
 
 GrayBand grayOf(const QImage& rgb, int maxRows) {

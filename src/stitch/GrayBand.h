@@ -13,8 +13,8 @@ struct GrayBand {
     std::vector<float> values; // row by row
 
     float at(int x, int row) const { return values[size_t(row) * size_t(width) + size_t(x)]; }
-    // Every other column, each the mean of two: the coarse search's image.
-    GrayBand halved() const;
+    // Every factor-th column, each the mean of factor: the coarse search's image.
+    GrayBand reduced(int factor) const;
 };
 
 // Grey levels of a band in RGB888, its rows averaged in groups down to at most maxRows.

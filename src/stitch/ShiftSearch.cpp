@@ -59,8 +59,12 @@ std::pair<int, double> bestIn(const GrayBand& prev, const GrayBand& cur, const G
 
 Shift findShift(const GrayBand& prev, const GrayBand& cur, const GrayBand& weight, int maxShift,
                 std::optional<double> expected) {
-    const GrayBand prev2 = prev.halved(), cur2 = cur.halved(), weight2 = weight.halved();
-    const int coarse = maxShift / 2;
+    // The coarse search at most some 160 columns wide, however wide the band: a wide band
+    // costs little more than a narrow one.
+    const int factor = std::max(2, cur.width / 160);
+    const GrayBand prev2 = prev.reduced(factor), cur2 = cur.reduced(factor),
+                   weight2 = weight.reduced(factor);
+    const int coarse = maxShift / factor;
     std::vector<double> scores(size_t(2 * coarse + 1));
     for (int s = -coarse; s <= coarse; ++s)
         scores[size_t(s + coarse)] = correlationAt(prev2, cur2, weight2, s);
@@ -80,7 +84,7 @@ Shift findShift(const GrayBand& prev, const GrayBand& cur, const GrayBand& weigh
     int best = 0;
     double bestScore = -2;
     for (int peak : peaks)
-        for (int s = 2 * peak - 2; s <= 2 * peak + 2; ++s) {
+        for (int s = factor * peak - factor; s <= factor * peak + factor; ++s) {
             if (std::abs(s) > maxShift)
                 continue;
             const double v = correlationAt(prev, cur, weight, s);
