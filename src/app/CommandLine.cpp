@@ -7,6 +7,7 @@ namespace {
 
 // Small enough that a picture of it is a sane bitmap, large enough for any camera.
 constexpr int MaxSide = 8192;
+constexpr int MaxFramesPerSecond = 1000;
 
 // "320x240": two whole numbers from 1 to MaxSide with an x between them.
 std::optional<QSize> frameSizeOf(const QString& text) {
@@ -20,8 +21,8 @@ std::optional<QSize> frameSizeOf(const QString& text) {
         return !part.isEmpty() && std::all_of(part.begin(), part.end(),
                                               [](QChar c) { return c >= u'0' && c <= u'9'; });
     };
-    if (!wideOk || !highOk || !digits(parts[0]) || !digits(parts[1]) || width < 1 ||
-        height < 1 || width > MaxSide || height > MaxSide)
+    if (!wideOk || !highOk || !digits(parts[0]) || !digits(parts[1]) || width < 1 || height < 1 ||
+        width > MaxSide || height > MaxSide)
         return std::nullopt;
     return QSize(width, height);
 }
@@ -35,6 +36,21 @@ std::optional<int> wholeNumber(const QString& text, int lowest, int highest) {
     if (number < lowest || number > highest)
         return std::nullopt;
     return number;
+}
+
+// "X1,Y1,X2,Y2": four whole numbers, the top-left pixels of block 1 and block 2.
+std::optional<std::array<QPoint, 2>> blocksOf(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return std::nullopt;
+    std::array<int, 4> n{};
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<int> value = wholeNumber(parts[i].trimmed(), 0, MaxSide);
+        if (!value)
+            return std::nullopt;
+        n[size_t(i)] = *value;
+    }
+    return std::array<QPoint, 2>{QPoint(n[0], n[1]), QPoint(n[2], n[3])};
 }
 
 } // namespace
@@ -107,18 +123,55 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                                  .arg(QString::number(record::MaxBlockDistanceM), metres);
                 return line;
             }
+        } else if (value(QStringLiteral("--replay"), line.replay)) {
+            if (!line.error.isEmpty())
+                return line;
+            if (line.replay.isEmpty() || line.replay.startsWith(QLatin1String("--"))) {
+                line.error = QStringLiteral("--replay needs a recording: a video file or a "
+                                            "folder of pictures");
+                return line;
+            }
+        } else if (QString blocks; value(QStringLiteral("--blocks"), blocks)) {
+            if (!line.error.isEmpty())
+                return line;
+            line.blocks = blocksOf(blocks);
+            if (!line.blocks) {
+                line.error = QStringLiteral("--blocks needs four whole numbers X1,Y1,X2,Y2, the "
+                                            "top-left pixels of block 1 and block 2, not \"%1\"")
+                                 .arg(blocks);
+                return line;
+            }
+        } else if (QString rate; value(QStringLiteral("--fps"), rate)) {
+            if (!line.error.isEmpty())
+                return line;
+            line.framesPerSecond = wholeNumber(rate, 1, MaxFramesPerSecond);
+            if (!line.framesPerSecond) {
+                line.error = QStringLiteral("--fps needs a whole number of pictures a second "
+                                            "from 1 to %1, not \"%2\"")
+                                 .arg(QString::number(MaxFramesPerSecond), rate);
+                return line;
+            }
         } else {
             line.error = QStringLiteral("unknown option: %1").arg(arg);
             return line;
         }
     }
+    if (line.replay.isEmpty() && (line.blocks || line.framesPerSecond)) {
+        line.error = QStringLiteral("%1 goes with --replay")
+                         .arg(line.blocks ? QStringLiteral("--blocks") : QStringLiteral("--fps"));
+        return line;
+    }
+    if (!line.replay.isEmpty() && !line.camera.isEmpty())
+        line.error = QStringLiteral("--replay and --camera can't go together: a replay's "
+                                    "camera is its recording");
     return line;
 }
 
 QString usageText() {
     return QStringLiteral(
         "usage: spoorwacht [--camera SOURCE] [--size WxH] [--data-dir DIR] [--keep-days N] "
-        "[--steady] [--match-minutes N] [--block-distance METRES] [--help] [--version]\n"
+        "[--steady] [--match-minutes N] [--block-distance METRES] "
+        "[--replay FILE [--blocks X1,Y1,X2,Y2] [--fps N]] [--help] [--version]\n"
         "\n"
         "Watches a railway track through a camera and logs every train that passes.\n"
         "\n"
@@ -152,6 +205,20 @@ QString usageText() {
         "                   the distance between the two blocks along the track, in whole\n"
         "                   metres: with steady detection, each train's speed and length\n"
         "                   go into passages.csv. 0 (the default) writes neither.\n"
+        "  --replay FILE    watch a recording without a window, every frame as fast as it\n"
+        "                   decodes, timed by its own timestamps (00:00:00 is its start),\n"
+        "                   and print a CSV row for each passage as passages.csv has it.\n"
+        "                   FILE: a video file GStreamer plays, or a folder of pictures in\n"
+        "                   name order. With --steady, steady detection; else the scan\n"
+        "                   ticks, one each second of the recording. The blocks are\n"
+        "                   setup.ini's unless --blocks is given. Without --data-dir it\n"
+        "                   writes nothing: a temporary data directory, with copies of\n"
+        "                   setup.ini and tijden.txt, is removed at the end. A recording\n"
+        "                   that can't be read: a message and exit code 2.\n"
+        "  --blocks X1,Y1,X2,Y2\n"
+        "                   with --replay: the top-left pixels of block 1 and block 2 in\n"
+        "                   the picture as painted (after --size).\n"
+        "  --fps N          with --replay of a folder: N pictures a second. Default: 30\n"
         "  --help           show this text\n"
         "  --version        show the version\n");
 }

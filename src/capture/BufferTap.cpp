@@ -34,18 +34,23 @@ void BufferTap::readFormat(GstCaps* caps) {
 }
 
 void BufferTap::offer(GstPad* pad, GstBuffer* buffer) {
-    BlockTap& tap = blockTap();
-    if (!buffer || !tap.active())
+    if (!buffer || !blockTap().active())
         return;
     GstCaps* caps = gst_pad_get_current_caps(pad);
     if (!caps)
         return;
+    offer(caps, buffer, monotonicMs());
+    gst_caps_unref(caps);
+}
+
+void BufferTap::offer(GstCaps* caps, GstBuffer* buffer, qint64 ms) {
+    BlockTap& tap = blockTap();
+    if (!buffer || !caps || !tap.active())
+        return;
     if (!caps_ || !gst_caps_is_equal(caps, caps_))
         readFormat(caps);
-    gst_caps_unref(caps);
     if (!jpeg_ && !raw_)
         return;
-    const qint64 ms = monotonicMs();
     if (!tap.wants(ms, jpeg_))
         return;
     const TapLayout layout = tap.layout();

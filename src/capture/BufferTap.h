@@ -22,6 +22,9 @@ public:
 
     // The buffer that just reached the sink through pad.
     void offer(GstPad* pad, GstBuffer* buffer);
+    // A buffer of the stream caps describes, stamped ms: a recording read at its own pace is
+    // timed by its own timestamps, not by when its frames were decoded.
+    void offer(GstCaps* caps, GstBuffer* buffer, qint64 ms);
 
 private:
     void readFormat(GstCaps* caps);

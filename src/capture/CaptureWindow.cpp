@@ -232,7 +232,19 @@ qint64 clockMs() {
     return platform::clock().now().toMSecsSinceEpoch();
 }
 
+static SourceMaker& inProcessSource() {
+    static SourceMaker maker;
+    return maker;
+}
+
+void setInProcessSource(SourceMaker maker) {
+    closeParked();
+    inProcessSource() = std::move(maker);
+}
+
 std::unique_ptr<FrameSource> openSource(const QString& source) {
+    if (inProcessSource())
+        return inProcessSource()();
     if (source.isEmpty())
         return openDeviceSource(QString());
     if (source == QLatin1String("demo") || source.startsWith(QLatin1String("demo:")))

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QImage>
 #include <QString>
+#include <functional>
+#include <gst/gst.h>
 #include <memory>
 #include <optional>
 
@@ -30,6 +32,18 @@ public:
 
 // nullptr when the source can't be reached.
 std::unique_ptr<FrameSource> openSource(const QString& source);
+
+// Driver 0 served from inside the program, over whatever source is named: while set, every
+// connect opens what this makes. A replay hands the window the frame of the moment this way.
+// An empty function puts the named source back.
+using SourceMaker = std::function<std::unique_ptr<FrameSource>()>;
+void setInProcessSource(SourceMaker maker);
+
+// A video file or URI read at its own pace rather than in real time: the same decoding as a
+// replay of driver 0, into an appsink that keeps every frame (the decoder waits while it is
+// full) and never waits for the clock. The pipeline is the caller's; sink and decoder (the
+// uridecodebin) are elements inside it. nullptr when the elements can't be made.
+GstElement* recordingPipeline(const QString& uri, GstElement** sink, GstElement** decoder);
 
 std::unique_ptr<FrameSource> openDeviceSource(const QString& devicePath);
 std::unique_ptr<FrameSource> openPipelineSource(const QString& description);

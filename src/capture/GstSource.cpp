@@ -27,6 +27,8 @@ constexpr qint64 GrabWaitMs = 400;
 #endif
 constexpr const char* SinkName = "spoorwacht-frames";
 constexpr const char* ModeName = "spoorwacht-mode";
+// Set on the sink of a recording read as fast as it decodes.
+constexpr const char* OwnPaceKey = "spoorwacht-own-pace";
 // A link that has delivered is stalled when its newest frame is older than this.
 constexpr gint64 StallUs = 2 * G_USEC_PER_SEC;
 // Before its first frame a link gets this long: a USB camera or a network stream may need
@@ -103,7 +105,10 @@ void onPadAdded(GstElement* decoder, GstPad* pad, gpointer sinkElement) {
     } else if (parent) {
         GstElement* drain = gst_element_factory_make("fakesink", nullptr);
         if (drain) {
-            g_object_set(drain, "sync", TRUE, "async", FALSE, nullptr);
+            // Played in real time, unless the recording is read at its own pace: a drain that
+            // waits for the clock holds the demuxer, and the video with it, to real time.
+            const bool ownPace = g_object_get_data(G_OBJECT(sink), OwnPaceKey) != nullptr;
+            g_object_set(drain, "sync", ownPace ? FALSE : TRUE, "async", FALSE, nullptr);
             gst_bin_add(GST_BIN(parent), drain);
             gst_element_sync_state_with_parent(drain);
             GstPad* drainPad = gst_element_get_static_pad(drain, "sink");
@@ -604,6 +609,28 @@ std::unique_ptr<FrameSource> openUriSource(const QString& uri) {
         place->atMs = clockMs();
     }
     return started(pipeline, sink, std::move(place));
+}
+
+GstElement* recordingPipeline(const QString& uri, GstElement** sink, GstElement** decoder) {
+    GstElement* pipeline = GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(nullptr)));
+    GstElement* appsink = makeSink();
+    GstElement* decodebin = appsink ? makeDecoder("uridecodebin", appsink) : nullptr;
+    if (!decodebin || !appsink) {
+        for (GstElement* e : {decodebin, appsink})
+            if (e)
+                gst_object_unref(gst_object_ref_sink(e));
+        gst_object_unref(pipeline);
+        return nullptr;
+    }
+    // Every frame, as fast as it decodes: a few queued, and the decoder waits for the reader.
+    g_object_set(appsink, "drop", FALSE, "max-buffers", guint(4), "sync", FALSE, nullptr);
+    g_object_set_data(G_OBJECT(appsink), OwnPaceKey, GINT_TO_POINTER(1));
+    g_object_set(decodebin, "uri", uri.toUtf8().constData(), nullptr);
+    g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(onDeepElementAdded), nullptr);
+    gst_bin_add_many(GST_BIN(pipeline), decodebin, appsink, nullptr);
+    *sink = appsink;
+    *decoder = decodebin;
+    return pipeline;
 }
 
 } // namespace capture

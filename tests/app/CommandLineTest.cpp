@@ -126,7 +126,9 @@ TEST(CommandLineTest, MatchMinutesAndBlockDistanceAreWholeNumbersInTheirRanges) 
         {{"--match-minutes=+5"}, std::nullopt, std::nullopt, minutes + "\"+5\""},
         {{"--block-distance", "12.5"}, std::nullopt, std::nullopt, metres + "\"12.5\""},
         {{"--block-distance", "10001"}, std::nullopt, std::nullopt, metres + "\"10001\""},
-        {{"--block-distance", "99999999999"}, std::nullopt, std::nullopt,
+        {{"--block-distance", "99999999999"},
+         std::nullopt,
+         std::nullopt,
          metres + "\"99999999999\""},
         {{"--block-distance="}, std::nullopt, std::nullopt, metres + "\"\""},
         {{"--match-minutes"}, std::nullopt, std::nullopt, "--match-minutes needs a value"},
@@ -138,6 +140,78 @@ TEST(CommandLineTest, MatchMinutesAndBlockDistanceAreWholeNumbersInTheirRanges) 
         if (c.error.isEmpty()) {
             EXPECT_EQ(line.matchMinutes, c.matchMinutes);
             EXPECT_EQ(line.blockDistance, c.blockDistance);
+        }
+    }
+}
+
+// --replay names a recording; --blocks and --fps go with it, --camera doesn't.
+TEST(CommandLineTest, ReplayTakesARecordingAndFourNumbersForTheBlocks) {
+    using Blocks = std::array<QPoint, 2>;
+    struct Case {
+        std::vector<const char*> args;
+        QString replay;
+        std::optional<Blocks> blocks;
+        std::optional<int> fps;
+        QString error;
+    };
+    const QString four = "--blocks needs four whole numbers X1,Y1,X2,Y2, the top-left pixels of "
+                         "block 1 and block 2, not ";
+    const QString rate = "--fps needs a whole number of pictures a second from 1 to 1000, not ";
+    const std::vector<Case> cases{
+        {{"--replay", "a.mp4"}, "a.mp4", std::nullopt, std::nullopt, ""},
+        {{"--replay=frames", "--blocks", "1,2,3,4", "--fps", "12"},
+         "frames",
+         Blocks{QPoint(1, 2), QPoint(3, 4)},
+         12,
+         ""},
+        {{"--replay", "a.mp4", "--blocks=100,125,140,110"},
+         "a.mp4",
+         Blocks{QPoint(100, 125), QPoint(140, 110)},
+         std::nullopt,
+         ""},
+        {{"--replay", "a.mp4", "--blocks", "1,2,3"},
+         "",
+         std::nullopt,
+         std::nullopt,
+         four + "\"1,2,3\""},
+        {{"--replay", "a.mp4", "--blocks", "1,2,3,4,5"},
+         "",
+         std::nullopt,
+         std::nullopt,
+         four + "\"1,2,3,4,5\""},
+        {{"--replay", "a.mp4", "--blocks", "-1,2,3,4"},
+         "",
+         std::nullopt,
+         std::nullopt,
+         four + "\"-1,2,3,4\""},
+        {{"--replay", "a.mp4", "--blocks", "1,2,,4"},
+         "",
+         std::nullopt,
+         std::nullopt,
+         four + "\"1,2,,4\""},
+        {{"--replay", "a.mp4", "--fps", "0"}, "", std::nullopt, std::nullopt, rate + "\"0\""},
+        {{"--replay"}, "", std::nullopt, std::nullopt, "--replay needs a value"},
+        {{"--replay", "--steady"},
+         "",
+         std::nullopt,
+         std::nullopt,
+         "--replay needs a recording: a video file or a folder of pictures"},
+        {{"--blocks", "1,2,3,4"}, "", std::nullopt, std::nullopt, "--blocks goes with --replay"},
+        {{"--fps", "10"}, "", std::nullopt, std::nullopt, "--fps goes with --replay"},
+        {{"--replay", "a.mp4", "--camera", "demo"},
+         "",
+         std::nullopt,
+         std::nullopt,
+         "--replay and --camera can't go together: a replay's camera is its recording"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = parse(c.args);
+        SCOPED_TRACE(c.args.empty() ? "" : c.args.back());
+        EXPECT_EQ(line.error, c.error);
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(line.replay, c.replay);
+            EXPECT_EQ(line.blocks, c.blocks);
+            EXPECT_EQ(line.framesPerSecond, c.fps);
         }
     }
 }
@@ -160,8 +234,11 @@ TEST(CommandLineTest, TheProgramAnswersHelpVersionAndUnknownOptions) {
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.startsWith("usage: spoorwacht [--camera SOURCE] [--size WxH] "
                                     "[--data-dir DIR] [--keep-days N] [--steady] "
-                                    "[--match-minutes N] [--block-distance METRES] [--help] "
+                                    "[--match-minutes N] [--block-distance METRES] "
+                                    "[--replay FILE [--blocks X1,Y1,X2,Y2] [--fps N]] [--help] "
                                     "[--version]\n"));
+    EXPECT_TRUE(help.out.contains("  --replay FILE "));
+    EXPECT_TRUE(help.out.contains("  --blocks X1,Y1,X2,Y2\n"));
     EXPECT_TRUE(help.out.contains("  --steady "));
     EXPECT_TRUE(help.out.contains("  --match-minutes N\n"));
     EXPECT_TRUE(help.out.contains("  --block-distance METRES\n"));
