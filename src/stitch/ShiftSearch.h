@@ -24,10 +24,10 @@ struct Shift {
 double correlationAt(const GrayBand& prev, const GrayBand& cur, const GrayBand& weight, int shift);
 
 // The best shift within maxShift either way, searched coarsely first (every other column, or
-// fewer in a wide band), then to the pixel and a fraction around the best few. With an expected shift (the train's
-// last move), a match near it is kept unless the best elsewhere is clearly better: a train's
-// windows and coaches repeat, and a frame with rain or a passing light can make a wrong
-// repeat score a little higher than the true one.
+// fewer in a wide band), then to the pixel and a fraction around the best few. With an expected
+// shift (the train's last move), a match near it is kept unless the best elsewhere is clearly
+// better: a train's windows and coaches repeat, and a frame with rain or a passing light can make a
+// wrong repeat score a little higher than the true one.
 Shift findShift(const GrayBand& prev, const GrayBand& cur, const GrayBand& weight, int maxShift,
                 std::optional<double> expected = std::nullopt);
 

@@ -256,7 +256,13 @@ INSTANTIATE_TEST_SUITE_P(
                                         "date,time,train,planned,delay_min,block2_s,picture,"
                                         "direction,seen_s\r\n"
                                         "2026-06-14,18:30:02,Trein van 18:30,18:30,0,9,,1\xE2\x86\x92"
-                                        "2,6\r\n"}),
+                                        "2,6\r\n"},
+                      EarlierRecordCase{"TwelveColumns",
+                                        "\xEF\xBB\xBF"
+                                        "date,time,train,planned,delay_min,block2_s,picture,"
+                                        "direction,seen_s,kind,speed_kmh,length_m\r\n"
+                                        "2026-06-14,18:30:02,Trein van 18:30,18:30,0,9,,1\xE2\x86\x92"
+                                        "2,6,matched,88,120\r\n"}),
     RowName());
 
 } // namespace
