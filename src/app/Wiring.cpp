@@ -1,5 +1,6 @@
 #include "app/Wiring.h"
 
+#include "app/BandPlacement.h"
 #include "app/SteadyWatch.h"
 #include "app/Unit1.h"
 #include "camerahealth/CameraHealth.h"
@@ -172,6 +173,10 @@ Wiring::Wiring(TForm1& form)
 
     // "setup" after "view": remember and forget the setup; its note in the middle panel.
     setupMenu_ = new setup::SetupMenu(form);
+    // Where a passing train is stitched from, after the setup's own items.
+    bandPlacement_ = new BandPlacement(form, *steady_, *setupMenu_);
+    connect(bandPlacement_, &BandPlacement::note, this,
+            [this](const QString& text) { notices_->post(SetupNotice, text); });
     connect(setupMenu_, &setup::SetupMenu::note, this,
             [this](const QString& text, const QString& detail) {
                 notices_->post(SetupNotice, text, detail);

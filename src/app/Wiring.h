@@ -1,8 +1,8 @@
 #pragma once
 // The one place where the window's news reaches the parts that listen to it (the passage record,
 // the score history, the camera's health) and where their news reaches the window: the camera's
-// panel, the "view" menu (scores, passages) and the "setup" menu, and one notice board for the status bar's middle panel.
-// Nothing outside src/app connects to the window.
+// panel, the "view" menu (scores, passages) and the "setup" menu, and one notice board for the
+// status bar's middle panel. Nothing outside src/app connects to the window.
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -30,6 +30,7 @@ namespace setup {
 class SetupMenu;
 }
 class SteadyWatch;
+class BandPlacement;
 
 class Wiring : public QObject {
 public:
@@ -41,6 +42,7 @@ public:
     scores::ScoreHistory& history() const { return *history_; }
     camerahealth::CameraHealth& health() const { return *health_; }
     setup::SetupMenu& setupMenu() const { return *setupMenu_; }
+    BandPlacement& bandPlacement() const { return *bandPlacement_; }
     platform::NoticeBoard& notices() const { return *notices_; }
     SteadyWatch& steady() const { return *steady_; }
 
@@ -69,6 +71,7 @@ private:
     camerahealth::CameraHealth* health_;
     SteadyWatch* steady_;
     setup::SetupMenu* setupMenu_;
+    BandPlacement* bandPlacement_;
     QPointer<scores::ScoresWindow> scoresWindow_;
     QPointer<passages::PassagesWindow> passagesWindow_;
     // The labels the timetable's lines give ("Trein van " and the line): a label that is none

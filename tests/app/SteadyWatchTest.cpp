@@ -3,6 +3,7 @@
 // view, the fields, a row with its direction and seconds in view, and a picture of it.
 #include "support/PassageTest.h"
 
+#include "app/BandPlacement.h"
 #include "app/SteadyWatch.h"
 #include "app/Wiring.h"
 #include "capture/BlockTap.h"
@@ -14,11 +15,13 @@
 #include "scores/ScoreHistory.h"
 #include "setup/SetupMenu.h"
 #include "steady/SteadyDetector.h"
+#include "stitch/Band.h"
 #include "support/RowName.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <cstdlib>
@@ -146,6 +149,32 @@ TEST_F(SteadyWatchTest, TheTrainInViewIsStitchedFromTheBand) {
     EXPECT_NEAR(s->lengthPixels, train.length, 0.05 * train.length);
     EXPECT_NEAR(s->pixelsPerSecond, train.speed, 0.05 * train.speed);
     EXPECT_TRUE(s->leftToRight);
+}
+
+// setup → place the stitching band: two presses on the picture are its corners, and do nothing
+// else; the band from the blocks again with the other item.
+TEST_F(SteadyWatchTest, TheBandIsPlacedWithTwoPresses) {
+    auto form = watching(QStringLiteral("demo"));
+    runUntil(*form, 1000);
+    SteadyWatch& steady = form->wiring().steady();
+    const QRect fromBlocks = steady.band();
+    EXPECT_EQ(fromBlocks, stitch::defaultBand({blok1x, blok1y}, {blok2x, blok2y}, steady::BlockSize,
+                                              QSize(320, 240)));
+    form->Edit1->setText(QStringLiteral("untouched"));
+    form->wiring().bandPlacement().placeItem->trigger();
+    QTest::mousePress(form->clientArea(), Qt::LeftButton, {}, QPoint(300, 150));
+    EXPECT_EQ(steady.band(), fromBlocks);
+    QTest::mousePress(form->clientArea(), Qt::LeftButton, {}, QPoint(10, 60));
+    EXPECT_EQ(steady.band(), QRect(QPoint(10, 60), QPoint(300, 150)));
+    EXPECT_EQ(form->Edit1->text(), "untouched") << "the presses placed the band, nothing else";
+    EXPECT_EQ(form->StatusBar1->panelText(TForm1::NoticePanel),
+              "stitching band 291 x 91 at (10, 60)");
+    // The next press is the picture's again.
+    QTest::mousePress(form->clientArea(), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_NE(form->Edit1->text(), "untouched");
+
+    form->wiring().bandPlacement().blocksItem->trigger();
+    EXPECT_EQ(steady.band(), fromBlocks);
 }
 
 // A line of the way the demo's trains never go is a train not seen once its window closed, when
