@@ -1,6 +1,7 @@
 // setup.ini as anyone may have written or handed it on: any bytes must be read without a crash,
 // every value taken must lie in its range (a colour range the right way up), a GStreamer pipeline
-// is never taken as the camera, and what was taken survives "remember" and the next start
+// is never taken as the camera, nor a program to run without this account's seal, and what was
+// taken survives "remember" and the next start
 // unchanged.
 #include "capture/SourceText.h"
 #include "setup/SetupFile.h"
@@ -24,6 +25,10 @@ QTemporaryDir& workDir() {
     static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
                                  ? QStringLiteral("/dev/shm/spoorwacht-fuzz-XXXXXX")
                                  : QDir::tempPath() + QStringLiteral("/spoorwacht-fuzz-XXXXXX"));
+    // The account's configuration is the fuzzer's own, and holds no key to seal a program with.
+    static const bool configured =
+        qputenv("XDG_CONFIG_HOME", QDir(dir.path()).filePath(QStringLiteral("config")).toUtf8());
+    (void)configured;
     return dir;
 }
 
@@ -45,6 +50,9 @@ void checkRanges(const Values& v) {
         if (!inRange(min, 0, 256) || !inRange(max, 0, 256) || min > max)
             abort();
     if (capture::isPipelineSource(v.source))
+        abort();
+    // No input can hold the seal of a key that does not exist.
+    if (!v.onpassage.isEmpty())
         abort();
 }
 

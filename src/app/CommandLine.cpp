@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 
@@ -79,6 +81,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             line.version = true;
         else if (arg == QLatin1String("--steady"))
             line.steady = true;
+        else if (arg == QLatin1String("--notify"))
+            line.notify = true;
         else if (value(QStringLiteral("--camera"), line.camera) ||
                  value(QStringLiteral("--data-dir"), line.dataDir)) {
             if (!line.error.isEmpty())
@@ -151,6 +155,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                                  .arg(QString::number(MaxFramesPerSecond), rate);
                 return line;
             }
+        } else if (QString program; value(QStringLiteral("--on-passage"), program)) {
+            if (!line.error.isEmpty())
+                return line;
+            // A path is kept whole, so that a remembered one runs wherever the next start is
+            // made from; a bare name is looked up in PATH at each run.
+            line.onPassage = program.contains(QLatin1Char('/'))
+                                 ? QDir::cleanPath(QFileInfo(program).absoluteFilePath())
+                                 : program;
         } else {
             line.error = QStringLiteral("unknown option: %1").arg(arg);
             return line;
@@ -170,8 +182,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 QString usageText() {
     return QStringLiteral(
         "usage: spoorwacht [--camera SOURCE] [--size WxH] [--data-dir DIR] [--keep-days N] "
-        "[--steady] [--match-minutes N] [--block-distance METRES] "
-        "[--replay FILE [--blocks X1,Y1,X2,Y2] [--fps N]] [--help] [--version]\n"
+        "[--steady] [--match-minutes N] [--block-distance METRES] [--notify] "
+        "[--on-passage PROGRAM] [--replay FILE [--blocks X1,Y1,X2,Y2] [--fps N]] [--help] "
+        "[--version]\n"
         "\n"
         "Watches a railway track through a camera and logs every train that passes.\n"
         "\n"
@@ -219,6 +232,14 @@ QString usageText() {
         "                   with --replay: the top-left pixels of block 1 and block 2 in\n"
         "                   the picture as painted (after --size).\n"
         "  --fps N          with --replay of a folder: N pictures a second. Default: 30\n"
+        "  --notify         show a desktop notification for each train that passes:\n"
+        "                   its timetable line, delay, direction and picture.\n"
+        "  --on-passage PROGRAM\n"
+        "                   after each row of passages.csv, run PROGRAM (no arguments,\n"
+        "                   no shell) with the row in its environment: SPOORWACHT_DATE,\n"
+        "                   SPOORWACHT_TIME, SPOORWACHT_TRAIN, SPOORWACHT_DELAY_MIN,\n"
+        "                   SPOORWACHT_PICTURE, ... and SPOORWACHT_JSON. It is stopped\n"
+        "                   after 30 seconds; 4 run at once. \"\" runs none.\n"
         "  --help           show this text\n"
         "  --version        show the version\n");
 }

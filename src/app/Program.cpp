@@ -2,6 +2,7 @@
 
 #include "app/Unit1.h"
 #include "capture/CaptureWindow.h"
+#include "notify/NotifyOptions.h"
 #include "platform/Paths.h"
 #include "record/DayFolders.h"
 #include "record/RecordOptions.h"
@@ -29,6 +30,10 @@ void applyOverSetup(const CommandLine& line, TForm1& form) {
         record::matchMinutes = *line.matchMinutes;
     if (line.blockDistance)
         record::blockDistanceM = *line.blockDistance;
+    if (line.notify)
+        notify::options().setDesktop(true);
+    if (line.onPassage)
+        notify::options().setProgram(*line.onPassage);
 }
 
 ProgramForms::ProgramForms() : main_(new TForm1()) { Form2 = new TForm2(); }

@@ -10,7 +10,8 @@ bool prepareProgram(const CommandLine& line);
 class TForm1;
 
 // What the command line chose over what setup.ini remembered, once the window is made: steady
-// detection, the matching window, the distance between the blocks.
+// detection, the matching window, the distance between the blocks, notifications and the
+// program run after each row.
 void applyOverSetup(const CommandLine& line, TForm1& form);
 
 // The program's two forms as program start makes them: the main window (it sets Form1 before its

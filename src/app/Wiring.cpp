@@ -1,6 +1,7 @@
 #include "app/Wiring.h"
 
 #include "app/BandPlacement.h"
+#include "app/PassageNews.h"
 #include "app/SteadyWatch.h"
 #include "app/Unit1.h"
 #include "camerahealth/CameraHealth.h"
@@ -181,6 +182,9 @@ Wiring::Wiring(TForm1& form)
             [this](const QString& text, const QString& detail) {
                 notices_->post(SetupNotice, text, detail);
             });
+
+    // Word of each train: notifications and the user's program, after the setup menu.
+    wirePassageNews(*this);
 }
 
 Wiring::~Wiring() = default;

@@ -134,6 +134,7 @@ bool PassageKeeper::write(const PassageRow& row) {
     if (!csv_.append(fields))
         return false;
     emit rowWritten(fields);
+    emit rowKept(row);
     return true;
 }
 

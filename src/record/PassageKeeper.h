@@ -82,6 +82,9 @@ signals:
     void notice(const QString& text);
     // A row was written to passages.csv: its fields, in the order of the file.
     void rowWritten(const QStringList& fields);
+    // The same row as values, its label as it was given (the file's fields guard it against
+    // spreadsheets): for those who pass it on.
+    void rowKept(const record::PassageRow& row);
 
 private:
     // The matcher for the window in force (record::matchMinutes): made anew when that changed,

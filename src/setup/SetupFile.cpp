@@ -2,6 +2,7 @@
 
 #include "capture/SourceText.h"
 #include "detect/DetectionState.h"
+#include "notify/ProgramSeal.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -47,7 +48,8 @@ const ColourRange colourRanges[] = {
     {"bluemin", "bluemax", &Values::bluemin, &Values::bluemax},
 };
 
-const QLatin1StringView ModeKey("mode"), ScanKey("scan"), SourceKey("source"), SteadyKey("steady");
+const QLatin1StringView ModeKey("mode"), ScanKey("scan"), SourceKey("source"), SteadyKey("steady"),
+    NotifyKey("notify"), OnPassageKey("onpassage"), OnPassageSealKey("onpassageseal");
 
 constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
@@ -128,6 +130,27 @@ void checkRanges(const Values& base, ReadResult& result) {
     }
 }
 
+// Like a pipeline, a program to run must not come from a file someone else wrote: it is taken
+// only under the seal this account put on it when it remembered the setup.
+void readProgram(const QSettings& ini, ReadResult& result) {
+    if (!ini.contains(OnPassageKey))
+        return;
+    const QVariant value = ini.value(OnPassageKey);
+    const auto program = textOf(value);
+    if (!program) {
+        result.ignored << named(OnPassageKey, value) +
+                              QStringLiteral(" has a comma outside double quotes");
+        return;
+    }
+    const QString seal = textOf(ini.value(OnPassageSealKey)).value_or(QString());
+    if (program->isEmpty() || notify::sealHolds(*program, seal))
+        result.values.onpassage = *program;
+    else
+        result.ignored << named(OnPassageKey, value) +
+                              QStringLiteral(" was not remembered by this user account; only "
+                                             "--on-passage names a program to run");
+}
+
 void readChoices(const QSettings& ini, ReadResult& result) {
     if (ini.contains(ModeKey)) {
         const QVariant value = ini.value(ModeKey);
@@ -154,6 +177,8 @@ void readChoices(const QSettings& ini, ReadResult& result) {
     };
     yesNo(ScanKey, result.values.scan);
     yesNo(SteadyKey, result.values.steady);
+    yesNo(NotifyKey, result.values.notify);
+    readProgram(ini, result);
     if (ini.contains(SourceKey)) {
         const QVariant value = ini.value(SourceKey);
         const auto source = textOf(value);
@@ -171,7 +196,8 @@ bool known(const QString& key) {
     for (const NumberKey& number : numberKeys)
         if (key == QLatin1String(number.name))
             return true;
-    return key == ModeKey || key == ScanKey || key == SourceKey || key == SteadyKey;
+    return key == ModeKey || key == ScanKey || key == SourceKey || key == SteadyKey ||
+           key == NotifyKey || key == OnPassageKey || key == OnPassageSealKey;
 }
 
 QString cannotSave(const QString& path, const QString& why) {
@@ -257,6 +283,11 @@ QString writeSetup(const QString& path, const Values& setup) {
         ini.setValue(SteadyKey, setup.steady);
         if (!capture::isPipelineSource(setup.source))
             ini.setValue(SourceKey, setup.source);
+        ini.setValue(NotifyKey, setup.notify);
+        if (!setup.onpassage.isEmpty()) {
+            ini.setValue(OnPassageKey, setup.onpassage);
+            ini.setValue(OnPassageSealKey, notify::sealOf(setup.onpassage));
+        }
         ini.sync();
         if (ini.status() != QSettings::NoError) {
             QFile::remove(fresh);

@@ -23,6 +23,8 @@ struct Values {
     bool steady = false; // steady detection
     int32_t matchminutes = record::DefaultMatchMinutes; // a passage's distance from its line
     int32_t blockdistance = 0; // metres between the blocks; 0: none given
+    bool notify = false;       // a desktop notification for each passage
+    QString onpassage;         // the program run after each row; empty: none
     bool operator==(const Values&) const = default;
 };
 
@@ -59,13 +61,15 @@ QString setupPath();
 // Takes every good value from the file at path over base. A value that is not a number where a
 // number belongs, lies outside its range, or a minimum above its maximum (both of the pair),
 // keeps its value in base; so does a camera that is a GStreamer pipeline ("gst:..."), which only
-// the command line starts, and a key the file doesn't hold, without a word. Never blocks on
+// the command line starts, a program to run after each row that this user account did not
+// remember (notify/ProgramSeal.h), and a key the file doesn't hold, without a word. Never blocks on
 // something that is not a file and never raises.
 ReadResult readSetup(const QString& path, const Values& base);
 
 // Replaces the file at path in one step, so that a crash or a full disk leaves the earlier file
 // whole; the file can be read and written by its owner only. A GStreamer pipeline as the camera
-// is left out. Returns an empty string on success, else why it failed, in a sentence.
+// is left out; the program to run after each row is sealed as this account's. Returns an empty
+// string on success, else why it failed, in a sentence.
 QString writeSetup(const QString& path, const Values& setup);
 // What writeSetup leaves out of setup, one line each, as readSetup names what it doesn't take.
 QStringList notRemembered(const Values& setup);

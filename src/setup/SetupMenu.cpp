@@ -2,6 +2,7 @@
 
 #include "app/Unit1.h"
 #include "capture/CaptureWindow.h"
+#include "notify/NotifyOptions.h"
 #include "platform/Error.h"
 #include "platform/ErrorGuard.h"
 #include "platform/FormBuilding.h"
@@ -22,6 +23,8 @@ Values current(const TForm1& form) {
     s.scan = form.CheckBox3->isChecked();
     s.steady = form.steadyDetection();
     s.source = capture::driverSource();
+    s.notify = notify::options().desktop();
+    s.onpassage = notify::options().program();
     return s;
 }
 
@@ -32,6 +35,8 @@ void apply(TForm1& form, const Values& s) {
     (s.mode == Mode::Geel ? form.RadioButton1 : form.RadioButton2)->setChecked(true);
     // Chosen before watching starts, so watching starts with the detector chosen.
     form.setSteadyDetection(s.steady);
+    notify::options().setDesktop(s.notify);
+    notify::options().setProgram(s.onpassage);
     // Its click handler runs as for a user's tick: block 2 disarmed, no train inside it.
     if (s.scan)
         form.CheckBox3->setChecked(true);

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <QDir>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -213,6 +214,30 @@ TEST(CommandLineTest, ReplayTakesARecordingAndFourNumbersForTheBlocks) {
             EXPECT_EQ(line.blocks, c.blocks);
             EXPECT_EQ(line.framesPerSecond, c.fps);
         }
+// A program named by its path is kept as an absolute path (it is remembered, and run from the
+// data directory); a bare name is left for PATH; an empty one runs none over setup.ini's.
+TEST(CommandLineTest, NotifyAndOnPassage) {
+    const QString here = QDir::currentPath();
+    struct Case {
+        std::vector<const char*> args;
+        bool notify;
+        std::optional<QString> program;
+        QString error;
+    };
+    const std::vector<Case> cases{
+        {{}, false, std::nullopt, ""},
+        {{"--notify"}, true, std::nullopt, ""},
+        {{"--on-passage", "/usr/local/bin/train-word"}, false, "/usr/local/bin/train-word", ""},
+        {{"--on-passage=bin/../train word"}, false, here + "/train word", ""},
+        {{"--on-passage", "train-word", "--notify"}, true, "train-word", ""},
+        {{"--on-passage", ""}, false, "", ""},
+        {{"--on-passage"}, false, std::nullopt, "--on-passage needs a value"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = parse(c.args);
+        EXPECT_EQ(line.notify, c.notify);
+        EXPECT_EQ(line.onPassage, c.program);
+        EXPECT_EQ(line.error, c.error);
     }
 }
 
@@ -234,11 +259,13 @@ TEST(CommandLineTest, TheProgramAnswersHelpVersionAndUnknownOptions) {
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.startsWith("usage: spoorwacht [--camera SOURCE] [--size WxH] "
                                     "[--data-dir DIR] [--keep-days N] [--steady] "
-                                    "[--match-minutes N] [--block-distance METRES] "
-                                    "[--replay FILE [--blocks X1,Y1,X2,Y2] [--fps N]] [--help] "
-                                    "[--version]\n"));
+                                    "[--match-minutes N] [--block-distance METRES] [--notify] "
+                                    "[--on-passage PROGRAM] [--replay FILE [--blocks X1,Y1,X2,Y2] "
+                                    "[--fps N]] [--help] [--version]\n"));
     EXPECT_TRUE(help.out.contains("  --replay FILE "));
     EXPECT_TRUE(help.out.contains("  --blocks X1,Y1,X2,Y2\n"));
+    EXPECT_TRUE(help.out.contains("  --notify "));
+    EXPECT_TRUE(help.out.contains("  --on-passage PROGRAM\n"));
     EXPECT_TRUE(help.out.contains("  --steady "));
     EXPECT_TRUE(help.out.contains("  --match-minutes N\n"));
     EXPECT_TRUE(help.out.contains("  --block-distance METRES\n"));

@@ -1,5 +1,6 @@
 // setup.ini without a window: every good value is taken, every bad one keeps the value it had and
 // is named; what is not a plain file is never read; a save replaces the file whole or not at all.
+#include "notify/ProgramSeal.h"
 #include "setup/SetupFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/RowName.h"
@@ -29,7 +30,12 @@ const Values base{100, 125, 140, 110, 12, 220, 256, 180, 250, 0, 120, Mode::Chan
 
 class SetupFileTest : public ::testing::Test {
 public:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid() && config.isValid());
+        // The seal of a remembered program is made under the test's own key.
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    }
+    void TearDown() override { qunsetenv("XDG_CONFIG_HOME"); }
 
     QString path(const QString& name = QStringLiteral("setup.ini")) const {
         return QDir(dir.path()).filePath(name);
@@ -48,6 +54,7 @@ public:
     }
 
     QTemporaryDir dir;
+    QTemporaryDir config;
 };
 
 TEST_F(SetupFileTest, WithoutTheFileNothingIsFoundAndNothingChanges) {
@@ -264,7 +271,8 @@ INSTANTIATE_TEST_SUITE_P(Files, UnreadSetupTest, ::testing::ValuesIn(unreadCases
 
 // Every value away from its start value, so that one left out shows.
 Values remembered(const QString& source) {
-    return Values{7, 8, 300, 400, 35, 1, 2, 3, 4, 5, 6, Mode::Geel, true, source, true};
+    return Values{7,      8,    300,  400, 35, 1, 2, 3, 4, 5, 6, Mode::Geel, true,
+                  source, true, 15,   40,  true, "/home/watcher/bin/train to phone"};
 }
 
 class SourceRoundTripTest : public SetupFileTest, public ::testing::WithParamInterface<QString> {};
@@ -304,6 +312,47 @@ TEST_F(SetupFileTest, APipelineIsNotRememberedAndTheRestIs) {
               QStringList{"source \"gst:videotestsrc ! video/x-raw,width=320\" is a GStreamer "
                           "pipeline, which only --camera starts"});
     EXPECT_TRUE(setup::notRemembered(remembered("/dev/video2")).isEmpty());
+}
+
+// A program to run after each row is taken only under the seal this account wrote with it: a
+// setup.ini from another account, another computer or a hand's edit names one that is not run,
+// and the rest of the file is taken all the same.
+TEST_F(SetupFileTest, AProgramIsTakenOnlyUnderThisAccountsSeal) {
+    const QString program = QStringLiteral("/home/watcher/bin/train-to-phone");
+    const QString sealed = notify::sealOf(program);
+    ASSERT_EQ(sealed.size(), 64);
+    const QString refused = QStringLiteral("onpassage \"%1\" was not remembered by this user "
+                                           "account; only --on-passage names a program to run");
+    struct Case {
+        const char* name;
+        QString program, seal;
+        bool taken;
+    };
+    const std::vector<Case> cases{
+        {"SealedHere", program, sealed, true},
+        {"NoSeal", program, "", false},
+        {"SealOfAnotherProgram", "/tmp/evil", sealed, false},
+        {"SealMadeElsewhere", program, QString(64, QLatin1Char('a')), false},
+        {"SealCutShort", program, sealed.left(63), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(QStringLiteral("[General]\nnotify=true\nonpassage=%1\nonpassageseal=%2\n")
+                  .arg(c.program, c.seal)
+                  .toUtf8());
+        const setup::ReadResult read = readSetup(path(), base);
+        EXPECT_TRUE(read.values.notify);
+        EXPECT_EQ(read.values.onpassage, c.taken ? c.program : QString());
+        EXPECT_EQ(read.ignored, c.taken ? QStringList() : QStringList{refused.arg(c.program)});
+    }
+
+    // Another account's key: the file this one sealed is no good there.
+    write(QStringLiteral("onpassage=%1\nonpassageseal=%2\n").arg(program, sealed).toUtf8());
+    ASSERT_EQ(readSetup(path(), base).values.onpassage, program);
+    QTemporaryDir elsewhere;
+    qputenv("XDG_CONFIG_HOME", elsewhere.path().toUtf8());
+    EXPECT_FALSE(readSetup(path(), base).ignored.isEmpty());
+    EXPECT_TRUE(readSetup(path(), base).values.onpassage.isEmpty());
 }
 
 #if defined(Q_OS_UNIX)

@@ -2,6 +2,7 @@
 
 #include "capture/CaptureWindow.h"
 #include "detect/DetectionState.h"
+#include "notify/NotifyOptions.h"
 #include "platform/BitmapFile.h"
 #include "platform/Paths.h"
 #include "record/RecordOptions.h"
@@ -39,6 +40,8 @@ void AppTest::SetUp() {
     timetable::resetState();
     record::matchMinutes = record::DefaultMatchMinutes;
     record::blockDistanceM = 0;
+    notify::options().setDesktop(false);
+    notify::options().setProgram(QString());
 }
 
 std::unique_ptr<TForm1> AppTest::createForm() { return std::make_unique<TForm1>(); }

@@ -12,9 +12,12 @@ void DataDirTest::SetUp() {
     ASSERT_TRUE(dir_.isValid());
     platform::setDataDir(dir_.path());
     platform::setLocale(QLocale::c());
+    // The account's own configuration (the seal of a remembered program) is the test's too.
+    qputenv("XDG_CONFIG_HOME", QDir(dir_.path()).filePath(QStringLiteral("config")).toUtf8());
 }
 
 void DataDirTest::TearDown() {
+    qunsetenv("XDG_CONFIG_HOME");
     platform::resetLocale();
     platform::setDataDir(QString());
 }
