@@ -214,6 +214,9 @@ TEST(CommandLineTest, ReplayTakesARecordingAndFourNumbersForTheBlocks) {
             EXPECT_EQ(line.blocks, c.blocks);
             EXPECT_EQ(line.framesPerSecond, c.fps);
         }
+    }
+}
+
 // A program named by its path is kept as an absolute path (it is remembered, and run from the
 // data directory); a bare name is left for PATH; an empty one runs none over setup.ini's.
 TEST(CommandLineTest, NotifyAndOnPassage) {
