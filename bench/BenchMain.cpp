@@ -63,7 +63,8 @@ int runBenchmarks(int argc, char** argv, const std::function<void()>& release,
     std::ostringstream figures;
     if (!summarise(reporter.medians, figures)) {
         const char* slash = std::strrchr(argv[0], '/');
-        std::fprintf(stderr, "%s: a benchmark failed or did not run\n", slash ? slash + 1 : argv[0]);
+        std::fprintf(stderr, "%s: a benchmark failed or did not run\n",
+                     slash ? slash + 1 : argv[0]);
         return 1;
     }
     std::ofstream(summary) << figures.str();

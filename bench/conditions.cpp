@@ -9,7 +9,7 @@
 // SPOORWACHT_BENCH_VERBOSE set, what steady detection got wrong goes to stderr, one line each.
 #include "app/Unit1.h"
 #include "capture/CaptureWindow.h"
-#include "capture/DemoConditions.h"
+#include "demo/DemoConditions.h"
 #include "detect/DetectionState.h"
 #include "platform/Boxes.h"
 #include "platform/Paths.h"
@@ -26,9 +26,9 @@
 
 namespace {
 
-using capture::demo::Conditions;
-using capture::demo::Run;
-using capture::demo::World;
+using demo::Conditions;
+using demo::Run;
+using demo::World;
 
 struct Counts {
     int logged = 0;   // lines or passages logged
@@ -69,7 +69,7 @@ Counts scanTicks(const World& world, const Conditions& conditions, qint64 toMs) 
     const platform::BoxHandler boxes =
         platform::setBoxHandler([](platform::BoxKind, const QString&, const QString&) {});
     testsupport::TestClock clock(QDateTime(QDate(2026, 6, 15), QTime(6, 0, 0)));
-    capture::setDriverSource(capture::demo::sourceFor(conditions));
+    capture::setDriverSource(demo::sourceFor(conditions));
     detect::resetState();
     auto form = std::make_unique<TForm1>();
     form->Timer1->stop();
@@ -150,9 +150,9 @@ int main(int argc, char** argv) {
     std::printf("| condition | pace | trains | scan ticks: logged | once | pictures | extra "
                 "| steady: logged | once | right way | pictures | extra |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
-    for (capture::demo::Condition condition : capture::demo::allConditions())
-        for (capture::demo::Pace pace : capture::demo::allPaces()) {
-            if (condition == capture::demo::Condition::Lights && pace != capture::demo::Pace::Real)
+    for (demo::Condition condition : demo::allConditions())
+        for (demo::Pace pace : demo::allPaces()) {
+            if (condition == demo::Condition::Lights && pace != demo::Pace::Real)
                 continue;
             const Conditions c{condition, pace};
             const World world(c);
@@ -161,8 +161,8 @@ int main(int argc, char** argv) {
             const Counts ticks = steadyOnly ? Counts{} : scanTicks(world, c, toMs);
             const Counts steady = steadyDetection(world, toMs);
             std::printf("| %s | %s | %d | %d | %d | %d | %d | %d | %d | %d | %d | %d |\n",
-                        qPrintable(capture::demo::conditionName(condition)),
-                        qPrintable(capture::demo::paceName(pace)), trains, ticks.logged, ticks.once,
+                        qPrintable(demo::conditionName(condition)),
+                        qPrintable(demo::paceName(pace)), trains, ticks.logged, ticks.once,
                         ticks.pictures, ticks.extra, steady.logged, steady.once, steady.rightWay,
                         steady.pictures, steady.extra);
             std::fflush(stdout);

@@ -1,7 +1,9 @@
 // view → passages on a year of the record: 365 days of 100 trains (36 500 rows of every
-// column), the newest day's pictures on disk as the camera saves them. Opening is reading the
-// file, indexing it by day, building the window and painting it once, the visible rows'
-// thumbnails included. Beside it, the memory the open window holds.
+// column), the newest day's pictures on disk as the camera saves them. Opening is building the
+// window, the record's reader reading the file on its thread and answering with the newest
+// day, and painting the window once that day's visible thumbnails came from the pictures'
+// thread. Beside it, the memory the open window holds; and a day of a million rows: what one
+// paint of the window costs then, and what a row added to that day costs.
 #include "BenchMain.h"
 #include "passages/PassagesModel.h"
 #include "passages/PassagesWindow.h"
@@ -17,7 +19,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 #include <fstream>
@@ -42,7 +46,7 @@ struct Year {
     QTemporaryDir dir;
     QTemporaryDir empty;
     bool made = false;
-    double memoryMb = -1, peakMb = -1;
+    double memoryMb = -1, peakMb = -1, stallMs = -1;
 };
 
 Year& year() {
@@ -119,15 +123,52 @@ void makeYear() {
         file.write(csv);
 }
 
-std::unique_ptr<passages::PassagesWindow> open(const QString& dir) {
-    auto window = std::make_unique<passages::PassagesWindow>(dir);
-    window->show();
-    // Painted as on a screen: once the window is exposed, at once.
+// Runs the event loop until `done`, a bounded time.
+template <typename Done> void waitFor(Done done, int ms = 120000) {
     QElapsedTimer waited;
     waited.start();
-    while (!window->windowHandle()->isExposed() && waited.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!done() && waited.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+// The longest the window's thread went without getting to its events (where the detectors'
+// frames come in) since start(): a timer that should fire every millisecond notes its gaps.
+class StallWatch {
+public:
+    void start() {
+        longest_ = 0;
+        last_.start();
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, double(last_.nsecsElapsed()) / 1e6);
+            last_.restart();
+        });
+        timer_.start();
+    }
+    double stop() {
+        timer_.stop();
+        timer_.disconnect();
+        return std::max(longest_, double(last_.nsecsElapsed()) / 1e6);
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer last_;
+    double longest_ = 0;
+};
+
+std::unique_ptr<passages::PassagesWindow> open(const QString& dir, bool thumbnails = true) {
+    // Built from a turn of the event loop, as the menu builds it.
+    auto window = std::make_unique<passages::PassagesWindow>(dir);
+    window->show();
+    // Painted as on a screen: once the window is exposed and the day is read, at once; again
+    // once the thumbnails it asked for came.
+    waitFor([&] { return window->windowHandle()->isExposed() && !window->reading(); });
     window->repaint();
+    if (thumbnails) {
+        waitFor([&] { return window->model()->thumbnailsRead() > 0; });
+        window->repaint();
+    }
     return window;
 }
 
@@ -144,7 +185,10 @@ void passages_window_memory(benchmark::State& state) {
     open(y.empty.path()).reset();
     for (auto _ : state) {
         const long rss = statusKb("VmRSS"), peak = statusKb("VmHWM");
+        StallWatch stall;
+        stall.start();
         const auto window = open(y.dir.path());
+        y.stallMs = stall.stop();
         y.memoryMb = double(statusKb("VmRSS") - rss) / 1024.0;
         y.peakMb = double(statusKb("VmHWM") - peak) / 1024.0;
         if (!holdsAYear(*window))
@@ -168,12 +212,84 @@ void passages_window_open(benchmark::State& state) {
         state.SkipWithError("the window does not hold the year");
 }
 
+// One day of a million rows (a file filled by a hand or a program gone wrong), each with a
+// picture that is not there.
+struct MillionDay {
+    QTemporaryDir dir;
+    bool made = false;
+    double appendMs = -1, stallMs = -1;
+};
+
+constexpr int MillionRows = 1000000;
+
+MillionDay& millionDay() {
+    static MillionDay m;
+    if (m.made)
+        return m;
+    m.made = true;
+    QByteArray csv = "\xEF\xBB\xBF" + platform::csvRecord(record::columnNames()) + "\r\n";
+    csv.reserve(qsizetype(MillionRows) * 110);
+    record::PassageRow row;
+    row.date = QDate(2026, 6, 15);
+    row.kind = record::RowKind::Matched;
+    for (int i = 0; i < MillionRows; ++i) {
+        row.time = QTime(0, 0).addMSecs(int(qint64(i) * 86399000 / MillionRows));
+        row.planned = QTime(row.time.hour(), row.time.minute());
+        row.delayMin = i % 7 - 2;
+        row.train = QStringLiteral("Trein van %1").arg(row.planned.toString(u"HH:mm"));
+        row.picture = QStringLiteral("passages/2026-06-15/%1.jpg").arg(i);
+        csv += platform::csvRecord(record::rowFields(row)) + "\r\n";
+    }
+    QFile file(QDir(m.dir.path()).filePath(QStringLiteral("passages.csv")));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(csv);
+    return m;
+}
+
+// A paint of the whole window (table, plot, texts) showing the day of a million rows, at the
+// top of the table and scrolled to its end in turn.
+void passages_window_paint_million(benchmark::State& state) {
+    MillionDay& m = millionDay();
+    StallWatch stall;
+    stall.start();
+    const auto window = open(m.dir.path(), false);
+    m.stallMs = stall.stop();
+    if (window->model()->rowCount() != MillionRows) {
+        state.SkipWithError("the window does not hold the day");
+        return;
+    }
+    bool end = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        end = !end;
+        if (end)
+            window->table()->scrollToBottom();
+        else
+            window->table()->scrollToTop();
+        state.ResumeTiming();
+        window->repaint();
+    }
+    // What the window's thread spends on a passage of that day.
+    QElapsedTimer timer;
+    timer.start();
+    constexpr int Rows = 20;
+    for (int i = 0; i < Rows; ++i)
+        window->rowAppended({"2026-06-15", "23:59:59", "Trein van 23:59", "23:59", "0", "", "", "",
+                             "", "matched", "", ""});
+    m.appendMs = double(timer.nsecsElapsed()) / 1e6 / Rows;
+}
+
 BENCHMARK(passages_window_memory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(passages_window_open)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5)
     ->Repetitions(9);
+BENCHMARK(passages_window_paint_million)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10)
+    ->Repetitions(5);
 
 } // namespace
 
@@ -182,11 +298,15 @@ int main(int argc, char** argv) {
         argc, argv, [] {},
         [](const bench::Medians& m, std::ostream& out) {
             const auto openMs = m.find("passages_window_open");
-            if (openMs == m.end() || year().memoryMb < 0)
+            const auto paintMs = m.find("passages_window_paint_million");
+            if (openMs == m.end() || paintMs == m.end() || year().memoryMb < 0)
                 return false;
             out << "passages_window_open_ms 365_days " << openMs->second << "\n"
                 << "passages_window_memory_mb 365_days " << year().memoryMb << " peak "
-                << year().peakMb << "\n";
+                << year().peakMb << " longest_stall_ms " << year().stallMs << "\n"
+                << "passages_window_paint_ms 1000000_rows_one_day " << paintMs->second
+                << " row_added_ms " << millionDay().appendMs << " longest_stall_ms "
+                << millionDay().stallMs << "\n";
             return true;
         });
 }

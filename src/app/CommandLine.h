@@ -20,7 +20,7 @@ struct CommandLine {
     std::optional<std::array<QPoint, 2>> blocks; // --replay: the blocks' top-left pixels
     std::optional<int> framesPerSecond;          // --replay of a folder: pictures a second
     bool notify = false;                         // a desktop notification for each passage
-    std::optional<QString> onPassage;            // over setup.ini's: run after each row; empty: none
+    std::optional<QString> onPassage;            // over setup.ini's: run at each row; empty: none
     bool help = false;
     bool version = false;
     QString error; // set when the line could not be read

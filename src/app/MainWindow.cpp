@@ -54,8 +54,8 @@ void TForm1::buildComponents() {
     open1 = file1->addAction(QStringLiteral("exit"));
     setMenuBar(MainMenu1);
 
-    StatusBar1 = place(new platform::StatusBar({175, 175, 150}, c), 0, 391, ClientWidth,
-                       StatusBarHeight);
+    StatusBar1 =
+        place(new platform::StatusBar({175, 175, 150}, c), 0, 391, ClientWidth, StatusBarHeight);
     StatusBar1->setPanelText(1, QStringLiteral("versie 1.4   22-9-2000"));
     StatusBar1->setPanelText(2, WebAddress);
 
@@ -110,7 +110,8 @@ void TForm1::buildComponents() {
     // A press may run the block-1 measure; like a scan cycle it never runs inside another, so a
     // scan tick during a box the press opened is skipped too.
     client_->setOnPress([this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
-        detector_.run([&] { platform::guarded([&] { FormMouseDown(this, button, shift, x, y); }); });
+        detector_.run(
+            [&] { platform::guarded([&] { FormMouseDown(this, button, shift, x, y); }); });
     });
 
     // Unticked by hand: that arming is over. The program's own unticks say so where they happen.

@@ -1,4 +1,5 @@
 #pragma once
+#include "detect/UnattendedStart.h"
 #include "platform/CanvasWidget.h"
 #include "platform/ErrorGuard.h"
 #include "platform/StatusBar.h"
@@ -29,7 +30,7 @@ enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
 // The main window. Controls and handlers are public, so the tests drive them by name. What
 // happened in it is told by its signals; the record, the score history and the camera's health
-// listen through its Wiring (src/app/Wiring.cpp).
+// listen through its Wiring (src/app/Wiring*.cpp).
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -128,6 +129,8 @@ public:
     void setSteadyDetection(bool on);
     // Whether the latest grab gave a frame.
     bool lastGrabWorked() const { return lastGrab_; }
+    // Whether scan was taken up with nobody at the screen (src/detect/UnattendedStart.h).
+    detect::UnattendedStart& unattendedStart() { return unattendedStart_; }
 
     static constexpr int ClientWidth = 536;
     static constexpr int ClientHeight = 410;
@@ -143,10 +146,8 @@ signals:
     // Block 2 was unticked without a passage ("scan" ticked again, or by hand); a passage ends
     // an arming without this.
     void disarmed();
-    // The arrival log wrote a passage's line: its label, the moment it names, and the expected
-    // train's timetable line as shown when the label is that line's (else empty), taken before
-    // the expected train moves on.
-    void passage(const QString& label, const QDateTime& at, const QString& plannedLine);
+    // The arrival log wrote a passage's line: its label and the moment it names.
+    void passage(const QString& label, const QDateTime& at);
     // The timetable was read at start: its lines as in the file.
     void timetableRead(const QList<QByteArray>& lines);
     // A scan tick's grab gave a frame, or none.
@@ -178,6 +179,7 @@ private:
     Wiring* wiring_ = nullptr;
     bool steadyDetection_ = false;
     bool lastGrab_ = false;
+    detect::UnattendedStart unattendedStart_;
 };
 
 extern TForm1* Form1;

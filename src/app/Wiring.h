@@ -1,8 +1,11 @@
 #pragma once
 // The one place where the window's news reaches the parts that listen to it (the passage record,
-// the score history, the camera's health) and where their news reaches the window: the camera's
-// panel, the "view" menu (scores, passages) and the "setup" menu, and one notice board for the
-// status bar's middle panel. Nothing outside src/app connects to the window.
+// the score history, the camera's health, steady detection) and where their news reaches the
+// window: the camera's panel, the "view" menu (scores, passages) and the "setup" menu, and one
+// notice board for the status bar's middle panel. Nothing outside src/app connects to the window.
+// Each part is wired in a file of its own (WiringRecord.cpp, WiringCameraHealth.cpp,
+// WiringSteady.cpp, WiringMenus.cpp).
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -64,6 +67,15 @@ public:
     static inline const QString SteadyProblemNotice = QStringLiteral("steady problem");
 
 private:
+    // In this order: where two parts hear the same signal, the first must hear it first.
+    void wireRecord();
+    void wireCameraHealth();
+    void wireUnseenTrains();
+    void wireSteady();
+    void wireMenus();
+    // The picture in view when block 2 is armed, for the record.
+    static QImage frameInView(const TForm1& form);
+
     TForm1& form_;
     std::unique_ptr<platform::NoticeBoard> notices_;
     scores::ScoreHistory* history_;

@@ -1,7 +1,6 @@
 // The window's camera link: connect, disconnect and grab into the frame file.
 #include "app/Unit1.h"
 #include "capture/CaptureWindow.h"
-#include "detect/WatchStart.h"
 #include "platform/Boxes.h"
 #include "platform/Paths.h"
 
@@ -30,6 +29,6 @@ void TForm1::grabframe() {
     capwnd->saveDib(platform::realPath(QString::fromLatin1(FrameFile)));
     lastGrab_ = frame;
     if (frame)
-        detect::noteFrame();
+        unattendedStart_.noteFrame();
     emit grabbed(frame);
 }

@@ -547,10 +547,10 @@ std::unique_ptr<FrameSource> openPipelineSource(const QString& description) {
     // The description yields raw video; a converter passes the formats the sink takes and turns
     // any other into one of them. The capsfilter asks for the chosen frame size where the
     // description's last element offers it.
-    const QByteArray text = (description + QStringLiteral(" ! capsfilter name=") +
-                             QLatin1String(ModeName) + QStringLiteral(" ! videoconvert ! appsink name=") +
-                             QLatin1String(SinkName))
-                                .toUtf8();
+    const QByteArray text =
+        (description + QStringLiteral(" ! capsfilter name=") + QLatin1String(ModeName) +
+         QStringLiteral(" ! videoconvert ! appsink name=") + QLatin1String(SinkName))
+            .toUtf8();
     GError* error = nullptr;
     GstElement* pipeline =
         gst_parse_launch_full(text.constData(), nullptr, GST_PARSE_FLAG_FATAL_ERRORS, &error);

@@ -28,7 +28,8 @@ void preferHardwareDecoders() {
     }
     for (GList* item = decoders; item; item = item->next) {
         auto* feature = GST_PLUGIN_FEATURE(item->data);
-        if (inHardware(GST_ELEMENT_FACTORY(feature)) && gst_plugin_feature_get_rank(feature) <= software)
+        if (inHardware(GST_ELEMENT_FACTORY(feature)) &&
+            gst_plugin_feature_get_rank(feature) <= software)
             gst_plugin_feature_set_rank(feature, software + 1);
     }
     gst_plugin_feature_list_free(decoders);

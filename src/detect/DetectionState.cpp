@@ -1,7 +1,5 @@
 #include "detect/DetectionState.h"
 
-#include "detect/WatchStart.h"
-
 #include <cmath>
 #include <cstdlib>
 
@@ -30,12 +28,15 @@ void resetState() {
     settings = Tsettings{};
     blok1x = blok1y = blok2x = blok2y = 0;
     inblok2 = False;
-    resetWatchStart();
 }
 
-int32_t roundHalfEven(double value) { return int32_t(std::nearbyint(value)); }
+int32_t roundHalfEven(double value) {
+    return int32_t(std::nearbyint(value));
+}
 
-int32_t redValue(uint32_t colour) { return int32_t(colour & 0xFFu); }
+int32_t redValue(uint32_t colour) {
+    return int32_t(colour & 0xFFu);
+}
 
 int32_t greenValue(uint32_t colour) {
     return roundHalfEven(double(colour & 0xFF00u) * (1.0 / 255.0));

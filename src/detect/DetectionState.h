@@ -1,4 +1,6 @@
 #pragma once
+#include "blocks/BlockSize.h"
+
 #include <cstdint>
 
 // Detection settings: the colour ranges of the "geel" filter, the last measure's score and the
@@ -22,7 +24,7 @@ extern int32_t inblok2;
 
 namespace detect {
 
-constexpr int BlockSize = 11;
+using blocks::BlockSize;
 constexpr int32_t True = -1;
 constexpr int32_t False = 0;
 // Left columns of the two reference patches; both start at row 0.

@@ -1,5 +1,4 @@
 #include "app/Unit1.h"
-#include "detect/WatchStart.h"
 #include "platform/BitmapFile.h"
 #include "platform/Paths.h"
 
@@ -7,5 +6,5 @@
 void TForm1::paintframe() {
     // Straight from the file onto the canvas: only the part that shows is read.
     platform::drawBitmapFile(platform::realPath(QString::fromLatin1(FrameFile)), canvas());
-    detect::noteFrame();
+    unattendedStart_.noteFrame();
 }

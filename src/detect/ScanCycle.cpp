@@ -2,16 +2,16 @@
 // its own decisions (BlockMeasure.cpp).
 #include "app/Unit1.h"
 #include "detect/DetectionState.h"
-#include "detect/WatchStart.h"
 #include "platform/Paths.h"
 
 void TForm1::Timer2Timer(QObject*) {
     if (!CheckBox3->isChecked())
         return;
     grabframe();
-    // Before the first frame of the run a missing frame file is no fault: nothing is measured,
-    // and the camera is linked anew as for a frozen picture, so one still waking up is taken.
-    if (detect::nothingToWatchYet(platform::realPath(QString::fromLatin1(FrameFile)))) {
+    // At an unattended start, before the run's first frame, a missing frame file is no fault:
+    // nothing is measured, and the camera is linked anew as for a frozen picture, so one still
+    // waking up is taken.
+    if (unattendedStart_.nothingToWatchYet(platform::realPath(QString::fromLatin1(FrameFile)))) {
         if (captureWindow()) {
             disconnect();
             connect();
@@ -41,6 +41,8 @@ void TForm1::Timer2Timer(QObject*) {
 void TForm1::CheckBox3Click(QObject*) {
     if (!CheckBox3->isChecked())
         return;
+    // Someone at the screen: a missing frame file is told by its box.
+    unattendedStart_.end();
     inblok2 = detect::False;
     const bool wasArmed = CheckBox2->isChecked();
     CheckBox2->setChecked(false);

@@ -1,5 +1,9 @@
 #include "passages/DaySummary.h"
 
+#include "record/PeriodReader.h"
+
+#include <algorithm>
+
 #include <QStringList>
 #include <cstdlib>
 
@@ -59,71 +63,93 @@ std::optional<int> plannedMinuteOfDay(const record::PassageRow& row) {
     return row.time.hour() * 60 + row.time.minute() - *row.delayMin;
 }
 
-QString daySummary(QDate day, const std::vector<record::PassageRow>& rows) {
-    int seen = 0, onTime = 0, late = 0, early = 0, extra = 0, unknown = 0;
-    const record::PassageRow *latest = nullptr, *earliest = nullptr;
-    QStringList notSeen;
-    for (const record::PassageRow& row : rows) {
-        const Tone tone = toneOf(row);
-        if (tone != Tone::NotSeen)
-            ++seen;
-        switch (tone) {
-        case Tone::OnTime:
-            ++onTime;
-            break;
-        case Tone::Late:
-            ++late;
-            if (!latest || *row.delayMin > *latest->delayMin)
-                latest = &row;
-            break;
-        case Tone::Early:
-            ++early;
-            if (!earliest || *row.delayMin < *earliest->delayMin)
-                earliest = &row;
-            break;
-        case Tone::NotSeen:
-            notSeen << hhmm(row);
-            break;
-        case Tone::Extra:
-            ++extra;
-            break;
-        case Tone::Unknown:
-            ++unknown;
-            break;
+void DayTally::add(const record::PassageRow& row) {
+    const Tone tone = toneOf(row);
+    if (tone != Tone::NotSeen)
+        ++seen_;
+    const QTime at = record::timeInDay(row);
+    // Of rows as far from their time, the one earliest in the day is named.
+    const auto further = [&](const std::optional<Named>& named, int delay, bool later) {
+        return !named || (later ? delay > named->delay : delay < named->delay) ||
+               (delay == named->delay && at < named->at);
+    };
+    switch (tone) {
+    case Tone::OnTime:
+        ++onTime_;
+        break;
+    case Tone::Late:
+        ++late_;
+        if (further(latest_, *row.delayMin, true))
+            latest_ = Named{*row.delayMin, at, hhmm(row)};
+        break;
+    case Tone::Early:
+        ++early_;
+        if (further(earliest_, *row.delayMin, false))
+            earliest_ = Named{*row.delayMin, at, hhmm(row)};
+        break;
+    case Tone::NotSeen: {
+        ++notSeen_;
+        const auto place =
+            std::upper_bound(notSeenNamed_.begin(), notSeenNamed_.end(), at,
+                             [](QTime time, const Named& named) { return time < named.at; });
+        if (place - notSeenNamed_.begin() < NotSeenNamed) {
+            notSeenNamed_.insert(place, Named{0, at, hhmm(row)});
+            if (notSeenNamed_.size() > size_t(NotSeenNamed))
+                notSeenNamed_.pop_back();
         }
+        break;
     }
-    QString text =
-        day.toString(u"yyyy-MM-dd") + QStringLiteral(": ") + trains(seen) + QStringLiteral(" seen");
-    const int timetabled = onTime + late + early;
+    case Tone::Extra:
+        ++extra_;
+        break;
+    case Tone::Unknown:
+        ++unknown_;
+        break;
+    }
+}
+
+QString DayTally::text(QDate day) const {
+    QString text = day.toString(u"yyyy-MM-dd") + QStringLiteral(": ") + trains(seen_) +
+                   QStringLiteral(" seen");
+    const int timetabled = onTime_ + late_ + early_;
     if (timetabled > 0) {
         QStringList parts;
-        if (onTime)
-            parts << QStringLiteral("%1 on time").arg(onTime);
-        if (late)
+        if (onTime_)
+            parts << QStringLiteral("%1 on time").arg(onTime_);
+        if (late_)
             parts << QStringLiteral("%1 late (at most %2 min, %3)")
-                         .arg(late)
-                         .arg(*latest->delayMin)
-                         .arg(hhmm(*latest));
-        if (early)
+                         .arg(late_)
+                         .arg(latest_->delay)
+                         .arg(latest_->hhmm);
+        if (early_)
             parts << QStringLiteral("%1 early (at most %2 min, %3)")
-                         .arg(early)
-                         .arg(-*earliest->delayMin)
-                         .arg(hhmm(*earliest));
+                         .arg(early_)
+                         .arg(-earliest_->delay)
+                         .arg(earliest_->hhmm);
         text += QStringLiteral(", %1 on the timetable: ").arg(timetabled) +
                 parts.join(QStringLiteral(", "));
     }
-    if (extra)
-        text += QStringLiteral("; %1 extra").arg(extra);
-    if (unknown)
-        text += QStringLiteral("; %1 without a planned time").arg(unknown);
-    if (!notSeen.isEmpty()) {
-        constexpr int Named = 5;
-        QString which = notSeen.mid(0, Named).join(QStringLiteral(", "));
-        if (notSeen.size() > Named)
-            which += QStringLiteral(", \u2026");
-        text += QStringLiteral("; %1 not seen (%2)").arg(notSeen.size()).arg(which);
+    if (extra_)
+        text += QStringLiteral("; %1 extra").arg(extra_);
+    if (unknown_)
+        text += QStringLiteral("; %1 without a planned time").arg(unknown_);
+    if (notSeen_ > 0) {
+        QStringList which;
+        for (const Named& named : notSeenNamed_)
+            which << named.hhmm;
+        QString names = which.join(QStringLiteral(", "));
+        if (notSeen_ > NotSeenNamed)
+            names += QStringLiteral(", \u2026");
+        text += QStringLiteral("; %1 not seen (%2)").arg(notSeen_).arg(names);
     }
     return text + QLatin1Char('.');
+}
+
+QString daySummary(QDate day, const std::vector<record::PassageRow>& rows) {
+    DayTally tally;
+    for (const record::PassageRow& row : rows)
+        tally.add(row);
+    return tally.text(day);
 }
 
 } // namespace passages

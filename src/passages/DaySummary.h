@@ -26,4 +26,22 @@ std::optional<int> plannedMinuteOfDay(const record::PassageRow& row);
 // 1 early (at most 2 min, 08:00); 2 extra; 1 not seen (10:00)."
 QString daySummary(QDate day, const std::vector<record::PassageRow>& rows);
 
+// The same, counted a row at a time, so that a row added to a day of any size costs one step.
+class DayTally {
+public:
+    void add(const record::PassageRow& row);
+    QString text(QDate day) const;
+
+private:
+    struct Named {
+        int delay;
+        QTime at; // in the day
+        QString hhmm;
+    };
+    static constexpr int NotSeenNamed = 5;
+    int seen_ = 0, onTime_ = 0, late_ = 0, early_ = 0, extra_ = 0, unknown_ = 0, notSeen_ = 0;
+    std::optional<Named> latest_, earliest_;
+    std::vector<Named> notSeenNamed_; // the first few in the day
+};
+
 } // namespace passages

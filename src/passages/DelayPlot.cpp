@@ -6,12 +6,12 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_set>
 
 namespace passages {
 namespace {
 
 constexpr int DayMinutes = 24 * 60;
-constexpr int MinimumRange = 5;
 
 QColor pointColour(Tone tone) {
     switch (tone) {
@@ -34,18 +34,45 @@ DelayPlot::DelayPlot(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(true);
 }
 
+bool DelayPoints::add(const record::PassageRow& row) {
+    const Tone tone = toneOf(row);
+    const std::optional<int> minute = plannedMinuteOfDay(row);
+    if (row.delayMin && row.kind != record::RowKind::Extra)
+        range_ = std::max(
+            range_, int(std::min<std::int64_t>(std::abs(std::int64_t(*row.delayMin)), 1 << 30)));
+    if (!minute)
+        return false;
+    Point point{std::clamp(*minute, 0, DayMinutes), 0, tone == Tone::NotSeen, int(tone)};
+    if (!point.notSeen) {
+        if (!row.delayMin || tone == Tone::Extra)
+            return false;
+        point.delay = *row.delayMin;
+    }
+    const std::int64_t key = (std::int64_t(point.minute) << 40) ^
+                             (std::int64_t(std::uint32_t(point.delay)) << 4) ^ point.tone;
+    if (!drawn_.insert(key).second)
+        return false;
+    points_.push_back(point);
+    return true;
+}
+
 void DelayPlot::setRows(const std::vector<record::PassageRow>* rows) {
-    rows_ = rows;
+    DelayPoints points;
+    if (rows)
+        for (const record::PassageRow& row : *rows)
+            points.add(row);
+    setPoints(std::move(points));
+}
+
+void DelayPlot::setPoints(DelayPoints points) {
+    points_ = std::move(points);
     update();
 }
 
-int DelayPlot::range() const {
-    int largest = MinimumRange;
-    if (rows_)
-        for (const record::PassageRow& row : *rows_)
-            if (row.delayMin && row.kind != record::RowKind::Extra)
-                largest = std::max(largest, std::abs(*row.delayMin));
-    return largest;
+void DelayPlot::addRow(const record::PassageRow& row) {
+    const int range = points_.range();
+    if (points_.add(row) || points_.range() != range)
+        update();
 }
 
 QSize DelayPlot::sizeHint() const {
@@ -100,24 +127,19 @@ void DelayPlot::paintEvent(QPaintEvent*) {
     painter.drawLine(QPointF(plot.left(), yOf(0)), QPointF(plot.right(), yOf(0)));
     painter.drawLine(plot.topLeft(), plot.bottomLeft());
 
-    if (!rows_)
-        return;
     const double radius = 3.5;
-    for (const record::PassageRow& row : *rows_) {
-        const Tone tone = toneOf(row);
-        const std::optional<int> minute = plannedMinuteOfDay(row);
-        if (!minute)
-            continue;
-        const double x = xOf(*minute);
-        if (tone == Tone::NotSeen) {
-            painter.setPen(QPen(pointColour(tone), 2));
+    for (const DelayPoints::Point& point : points_.points()) {
+        const double x = xOf(point.minute);
+        const QColor colour = pointColour(Tone(point.tone));
+        if (point.notSeen) {
+            painter.setPen(QPen(colour, 2));
             const double y = yOf(0);
             painter.drawLine(QPointF(x - radius, y - radius), QPointF(x + radius, y + radius));
             painter.drawLine(QPointF(x - radius, y + radius), QPointF(x + radius, y - radius));
-        } else if (row.delayMin && tone != Tone::Extra) {
+        } else {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(pointColour(tone));
-            painter.drawEllipse(QPointF(x, yOf(*row.delayMin)), radius, radius);
+            painter.setBrush(colour);
+            painter.drawEllipse(QPointF(x, yOf(point.delay)), radius, radius);
         }
     }
 }

@@ -11,10 +11,6 @@ bool earlier(const record::PassageRow& a, const record::PassageRow& b) {
 
 } // namespace
 
-QTime timeInDay(const record::PassageRow& row) {
-    return row.time.isValid() ? row.time : row.planned.isValid() ? row.planned : QTime(0, 0);
-}
-
 void PassageDays::collect(record::PassageRow&& row) {
     if (collecting_ == days_.end() || collecting_->first != row.date)
         collecting_ = days_.try_emplace(row.date).first;
@@ -27,6 +23,19 @@ void PassageDays::sort() {
     for (auto& [date, list] : days_)
         if (!std::is_sorted(list.begin(), list.end(), earlier))
             std::stable_sort(list.begin(), list.end(), earlier);
+}
+
+void PassageDays::replace(std::vector<record::PassageRow>&& rows) {
+    days_.clear();
+    collecting_ = days_.end();
+    count_ = qsizetype(rows.size());
+    if (!rows.empty() && rows.front().date == rows.back().date) {
+        days_[rows.front().date] = std::move(rows); // one day: no row moved on its own
+        return;
+    }
+    count_ = 0;
+    for (record::PassageRow& row : rows)
+        collect(std::move(row));
 }
 
 int PassageDays::add(record::PassageRow row) {

@@ -2,6 +2,7 @@
 // The record's rows by day, each day in the order of the clock: a passage at its time, a train
 // not seen at its planned time.
 #include "record/PassageRow.h"
+#include "record/PeriodReader.h"
 
 #include <QDate>
 #include <map>
@@ -9,14 +10,16 @@
 
 namespace passages {
 
-// Where a row stands in its day.
-QTime timeInDay(const record::PassageRow& row);
+using record::timeInDay;
 
 class PassageDays {
 public:
     // Rows as the file gives them: collected first, then put in order once by sort().
     void collect(record::PassageRow&& row);
     void sort();
+    // The rows of a period as the record's reader gives them (by day, each in order), in
+    // place of all before.
+    void replace(std::vector<record::PassageRow>&& rows);
     // One more row; returns its position in its day.
     int add(record::PassageRow row);
 

@@ -2,11 +2,12 @@
 
 #include "passages/DaySummary.h"
 #include "passages/PassageDays.h"
+#include "record/PictureFile.h"
+#include "record/PictureReader.h"
 
 #include <QBrush>
 #include <QDir>
 #include <QFont>
-#include <QImageReader>
 
 namespace passages {
 namespace {
@@ -30,14 +31,24 @@ QColor background(Tone tone) {
 
 } // namespace
 
+// Thumbnails kept at most, of a day scrolled through: some 14 kB each.
+constexpr qsizetype ThumbnailsKept = 2000;
+
 PassagesModel::PassagesModel(const PassageDays& days, QString dataDir, QObject* parent)
-    : QAbstractTableModel(parent), days_(days), dataDir_(std::move(dataDir)) {}
+    : QAbstractTableModel(parent), days_(days), dataDir_(std::move(dataDir)),
+      pictures_(new record::PictureReader(dataDir_, this)) {
+    connect(pictures_, &record::PictureReader::read, this, &PassagesModel::pictureRead);
+}
 
 void PassagesModel::showDay(QDate day) {
     beginResetModel();
     day_ = day;
     // Only the shown day's pictures are kept.
     thumbnails_.clear();
+    strips_.clear();
+    refused_.clear();
+    refusedNames_.clear();
+    pictures_->forget();
     thumbnailsRead_ = 0;
     endResetModel();
 }
@@ -51,11 +62,6 @@ const record::PassageRow& PassagesModel::rowAt(int row) const {
     return days_.day(day_)[size_t(row)];
 }
 
-QString PassagesModel::picturePath(int row) const {
-    const QString& picture = rowAt(row).picture;
-    return picture.isEmpty() ? QString() : QDir(dataDir_).filePath(picture);
-}
-
 int PassagesModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(days_.day(day_).size());
 }
@@ -64,25 +70,61 @@ int PassagesModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColCount;
 }
 
-QString PassagesModel::trainPicturePath(int row) const {
-    const QString& picture = rowAt(row).trainPicture;
-    return picture.isEmpty() ? QString() : QDir(dataDir_).filePath(picture);
+const PassagesModel::Thumbnail& PassagesModel::thumbnail(const QString& picture,
+                                                         QSize bounds) const {
+    QHash<QString, Thumbnail>& kept = bounds == StripSize ? strips_ : thumbnails_;
+    const auto found = kept.constFind(picture);
+    if (found != kept.constEnd())
+        return *found;
+    if (kept.size() >= ThumbnailsKept)
+        kept.clear(); // asked again as their rows come back into view
+    Thumbnail& thumbnail = kept[picture];
+    if (!record::pictureNamedAsInRecord(picture)) {
+        thumbnail.done = true;
+        thumbnail.refusal = QStringLiteral("it is not named as a picture of passages/");
+        refuse(picture, thumbnail.refusal);
+    } else {
+        pictures_->ask(picture, bounds);
+    }
+    return thumbnail;
 }
 
-QPixmap PassagesModel::thumbnail(const QString& picture, QSize scaledTo) const {
-    const auto found = thumbnails_.constFind(picture);
-    if (found != thumbnails_.constEnd())
-        return *found;
-    // JPEG is scaled while it is decoded: a thumbnail costs a fraction of the whole picture.
-    QImageReader reader(QDir(dataDir_).filePath(picture));
-    const QSize size = reader.size();
-    if (size.isValid())
-        reader.setScaledSize(size.scaled(scaledTo, Qt::KeepAspectRatio));
-    QPixmap pixmap = QPixmap::fromImage(reader.read());
-    ++thumbnailsRead_;
-    // A picture that can't be read is not tried again for every repaint.
-    thumbnails_.insert(picture, pixmap);
-    return pixmap;
+void PassagesModel::refuse(const QString& picture, const QString& refusal) const {
+    // A name comes again when its thumbnail was dropped from those kept.
+    if (refusedNames_.contains(picture) || refusedNames_.size() >= 100000)
+        return;
+    refusedNames_.insert(picture);
+    if (refused_.size() < RefusalsTold) {
+        QString name = picture;
+        if (name.size() > TrainShown)
+            name = name.left(TrainShown) + QChar(0x2026);
+        refused_ << QStringLiteral("%1 (%2)").arg(name, refusal);
+    }
+    // Told once the model is out of data(): the window reads the list then.
+    QMetaObject::invokeMethod(const_cast<PassagesModel*>(this), &PassagesModel::pictureRefused,
+                              Qt::QueuedConnection);
+}
+
+void PassagesModel::pictureRead(const QString& picture, QSize bounds, const QImage& image,
+                                const QString& refusal) {
+    if (bounds != ThumbnailSize && bounds != StripSize)
+        return;
+    QHash<QString, Thumbnail>& kept = bounds == StripSize ? strips_ : thumbnails_;
+    const auto found = kept.find(picture);
+    if (found == kept.end() || found->done)
+        return; // of a day no longer shown
+    found->done = true;
+    found->refusal = refusal;
+    if (!image.isNull()) {
+        found->pixmap = QPixmap::fromImage(image);
+        ++thumbnailsRead_;
+    } else {
+        refuse(picture, refusal);
+    }
+    const int column = bounds == StripSize ? WholeTrainCol : PictureCol;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, column), index(rowCount() - 1, column),
+                         {Qt::DecorationRole, Qt::AccessibleTextRole, Qt::ToolTipRole});
 }
 
 QVariant PassagesModel::data(const QModelIndex& index, int role) const {
@@ -100,7 +142,9 @@ QVariant PassagesModel::data(const QModelIndex& index, int role) const {
         case PlannedCol:
             return row.planned.isValid() ? row.planned.toString(u"HH:mm") : QString();
         case TrainCol:
-            return row.train;
+            // Whatever the label's length, one line of the table lays out a short text.
+            return row.train.size() > TrainShown ? row.train.left(TrainShown) + QChar(0x2026)
+                                                 : row.train;
         case DelayCol:
             return delayText(row);
         case DirectionCol:
@@ -108,29 +152,39 @@ QVariant PassagesModel::data(const QModelIndex& index, int role) const {
         case PictureCol:
             if (role == Qt::DisplayRole)
                 return {};
-            return row.picture.isEmpty() ? QStringLiteral("no picture")
-                                         : QStringLiteral("picture, double-click to open");
+            if (row.picture.isEmpty())
+                return QStringLiteral("no picture");
+            if (const Thumbnail& shown = thumbnail(row.picture, ThumbnailSize);
+                !shown.refusal.isEmpty())
+                return QStringLiteral("picture not shown: ") + shown.refusal;
+            return QStringLiteral("picture, double-click to open");
         case WholeTrainCol:
             if (role == Qt::DisplayRole)
                 return {};
-            return row.trainPicture.isEmpty()
-                       ? QStringLiteral("no picture of the whole train")
-                       : QStringLiteral("the whole train, double-click to open");
+            if (row.trainPicture.isEmpty())
+                return QStringLiteral("no picture of the whole train");
+            if (const Thumbnail& shown = thumbnail(row.trainPicture, StripSize);
+                !shown.refusal.isEmpty())
+                return QStringLiteral("picture of the whole train not shown: ") + shown.refusal;
+            return QStringLiteral("the whole train, double-click to open");
         }
         return {};
     }
-    if (role == Qt::DecorationRole && column == PictureCol && !row.picture.isEmpty()) {
-        const QPixmap pixmap = thumbnail(row.picture, ThumbnailSize);
+    // The picture on block 2 and the whole train alike.
+    const bool pictureColumn = column == PictureCol || column == WholeTrainCol;
+    const QString& picture = column == WholeTrainCol ? row.trainPicture : row.picture;
+    const QSize bounds = column == WholeTrainCol ? StripSize : ThumbnailSize;
+    if (role == Qt::DecorationRole && pictureColumn && !picture.isEmpty()) {
+        const QPixmap& pixmap = thumbnail(picture, bounds).pixmap;
         return pixmap.isNull() ? QVariant() : QVariant(pixmap);
     }
-    if (role == Qt::DecorationRole && column == WholeTrainCol && !row.trainPicture.isEmpty()) {
-        const QPixmap pixmap = thumbnail(row.trainPicture, StripSize);
-        return pixmap.isNull() ? QVariant() : QVariant(pixmap);
+    if (role == Qt::ToolTipRole && pictureColumn && !picture.isEmpty()) {
+        QString name = picture;
+        if (name.size() > TrainShown)
+            name = name.left(TrainShown) + QChar(0x2026);
+        const QString& refusal = thumbnail(picture, bounds).refusal;
+        return refusal.isEmpty() ? name : QStringLiteral("%1: not shown, %2").arg(name, refusal);
     }
-    if (role == Qt::ToolTipRole && column == WholeTrainCol && !row.trainPicture.isEmpty())
-        return row.trainPicture;
-    if (role == Qt::ToolTipRole && column == PictureCol && !row.picture.isEmpty())
-        return row.picture;
     if (role == Qt::BackgroundRole && column == DelayCol) {
         const QColor colour = background(tone);
         return colour.isValid() ? QVariant(QBrush(colour)) : QVariant();

@@ -1,14 +1,21 @@
 #pragma once
 // One day of the record as a table: time, planned, train, delay, direction, a small picture and
-// a strip of the whole train.
-// Pictures are read when the view first shows their row, at thumbnail size, and kept for the day.
+// a strip of the whole train. Serves only what the view shows, and reads no file itself: a
+// picture is asked of the picture reader's thread when the view first shows its row, at
+// thumbnail size (the strip at its own), and kept for the day.
 #include "record/PassageRow.h"
 
 #include <QAbstractTableModel>
 #include <QDate>
 #include <QHash>
 #include <QPixmap>
+#include <QSet>
+#include <QStringList>
 #include <vector>
+
+namespace record {
+class PictureReader;
+}
 
 namespace passages {
 
@@ -30,6 +37,8 @@ public:
     static constexpr QSize ThumbnailSize{80, 45};
     // The whole train fits in this, at its own proportions.
     static constexpr QSize StripSize{360, 45};
+    // A label is shown to this many characters, "…" after.
+    static constexpr int TrainShown = 300;
 
     PassagesModel(const PassageDays& days, QString dataDir, QObject* parent = nullptr);
 
@@ -39,26 +48,46 @@ public:
     void rowInserted(int position);
 
     const record::PassageRow& rowAt(int row) const;
-    // The picture's file; empty when the row has none.
-    QString picturePath(int row) const;
-    // The whole train's picture; empty when the row has none.
-    QString trainPicturePath(int row) const;
     // How many pictures were read for thumbnails since the day was shown.
     int thumbnailsRead() const { return thumbnailsRead_; }
+    // How many of the shown day's pictures are not shown, as far as the view has come to
+    // them; the first few of them as their names and why.
+    qsizetype refusedCount() const { return refusedNames_.size(); }
+    const QStringList& refusedPictures() const { return refused_; }
+    static constexpr qsizetype RefusalsTold = 3;
+    // Reads the pictures, on a thread of its own.
+    record::PictureReader* pictures() const { return pictures_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+signals:
+    // A picture of the shown day was refused: refusedPictures() has one more.
+    void pictureRefused();
+
 private:
-    QPixmap thumbnail(const QString& picture, QSize size) const;
+    struct Thumbnail {
+        QPixmap pixmap;
+        QString refusal;
+        bool done = false;
+    };
+    // At ThumbnailSize, or the whole train's strip at StripSize.
+    const Thumbnail& thumbnail(const QString& picture, QSize bounds) const;
+    void pictureRead(const QString& picture, QSize bounds, const QImage& image,
+                     const QString& refusal);
+    void refuse(const QString& picture, const QString& refusal) const;
 
     const PassageDays& days_;
     QString dataDir_;
     QDate day_;
-    mutable QHash<QString, QPixmap> thumbnails_;
-    mutable int thumbnailsRead_ = 0;
+    record::PictureReader* pictures_;
+    mutable QHash<QString, Thumbnail> thumbnails_;
+    mutable QHash<QString, Thumbnail> strips_;
+    mutable QStringList refused_;
+    mutable QSet<QString> refusedNames_;
+    int thumbnailsRead_ = 0;
 };
 
 } // namespace passages

@@ -1,10 +1,11 @@
 #include "passages/PassagesWindow.h"
 
-#include "passages/DaySummary.h"
 #include "passages/DelayPlot.h"
 #include "passages/PassagesModel.h"
 #include "passages/PictureWindow.h"
 #include "record/PassageRecord.h"
+#include "record/PictureFile.h"
+#include "record/PictureReader.h"
 #include "record/RecordReader.h"
 
 #include <QComboBox>
@@ -17,12 +18,29 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <any>
 
 namespace passages {
 namespace {
 
 QString dayText(QDate day) {
     return day.toString(u"yyyy-MM-dd");
+}
+
+// The summary and the plot's points of a day, worked out on the reader's thread: a day of a
+// million rows costs this window's thread nothing to take.
+struct DayDigest {
+    DayTally tally;
+    DelayPoints points;
+};
+
+std::any digestOf(const record::Period& period) {
+    DayDigest digest;
+    for (const record::PassageRow& row : period.rows) {
+        digest.tally.add(row);
+        digest.points.add(row);
+    }
+    return digest;
 }
 
 QString rows(int count, const char* what) {
@@ -34,6 +52,8 @@ QString rows(int count, const char* what) {
 
 PassagesWindow::PassagesWindow(QString dataDir, QWidget* parent)
     : QWidget(parent, Qt::Window), dataDir_(std::move(dataDir)),
+      reader_(new record::PeriodReader(QDir(dataDir_).filePath(QLatin1String(record::RecordFile)),
+                                       &digestOf, this)),
       openFolder_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     setWindowTitle(QStringLiteral("passages"));
 
@@ -57,6 +77,8 @@ PassagesWindow::PassagesWindow(QString dataDir, QWidget* parent)
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(PassagesModel::ThumbnailSize.height() + 6);
+    // Columns sized to the rows in view, whatever the day's number of rows.
+    table_->verticalHeader()->setResizeContentsPrecision(0);
     table_->setIconSize(PassagesModel::ThumbnailSize);
     QHeaderView* header = table_->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -108,31 +130,68 @@ PassagesWindow::PassagesWindow(QString dataDir, QWidget* parent)
         showStatus();
     });
 
-    read();
-}
+    connect(reader_, &record::PeriodReader::read, this, &PassagesWindow::periodRead);
+    connect(model_->pictures(), &record::PictureReader::read, this, &PassagesWindow::pictureRead);
+    connect(model_, &PassagesModel::pictureRefused, this, &PassagesWindow::showStatus);
 
-void PassagesWindow::read() {
-    record::RecordContents contents =
-        record::readRecord(QDir(dataDir_).filePath(QLatin1String(record::RecordFile)),
-                           [this](record::PassageRow&& row) { days_.collect(std::move(row)); });
-    days_.sort();
-    found_ = contents.found;
-    readError_ = contents.error;
-    skipped_ = contents.skipped;
-    skippedLines_ = std::move(contents.skippedLines);
-    rowsRead_ = int(days_.rowCount());
-    fillDayPicker();
-    showDay(days_.newest());
+    refreshDay();
+    ask(QDate());
     showStatus();
 }
 
-void PassagesWindow::fillDayPicker() {
+void PassagesWindow::ask(QDate day) {
+    asked_ = day;
+    readAgain_ = false;
+    question_ = reader_->ask(day, day);
+}
+
+void PassagesWindow::periodRead(int question, const record::PeriodPtr& period) {
+    if (question != question_)
+        return; // asked again since
+    if (readAgain_) {
+        // A row came meanwhile: it may or may not be in this answer, and is in the next.
+        ask(asked_);
+        return;
+    }
+    question_ = 0;
+    answered_ = true;
+    found_ = period->contents.found;
+    readError_ = period->contents.error;
+    skipped_ = period->contents.skipped;
+    skippedLines_ = period->contents.skippedLines;
+    bytesLeftOut_ = period->contents.bytesLeftOut;
+    rowsRead_ = period->rowsRead;
+    addDays(period->days);
+    const QDate day = period->from;
+    days_.replace(std::move(period->rows));
+    model_->showDay(day);
+    const int index = dayPicker_->findData(day);
+    if (index != dayPicker_->currentIndex()) {
+        const QSignalBlocker blocker(dayPicker_);
+        dayPicker_->setCurrentIndex(index);
+    }
+    if (auto* digest = std::any_cast<DayDigest>(&period->digest)) {
+        tally_ = std::move(digest->tally);
+        plot_->setPoints(std::move(digest->points));
+        showSummary();
+    } else {
+        refreshDay();
+    }
+    showStatus();
+    emit dayRead();
+}
+
+void PassagesWindow::addDays(const std::vector<QDate>& days) {
     const QSignalBlocker blocker(dayPicker_);
-    dayPicker_->clear();
-    const std::vector<QDate> dates = days_.days();
     // The newest first: that is the day one looks back at most.
-    for (auto day = dates.rbegin(); day != dates.rend(); ++day)
-        dayPicker_->addItem(dayText(*day), *day);
+    int at = 0;
+    for (auto day = days.rbegin(); day != days.rend(); ++day) {
+        while (at < dayPicker_->count() && dayPicker_->itemData(at).toDate() > *day)
+            ++at;
+        if (at < dayPicker_->count() && dayPicker_->itemData(at).toDate() == *day)
+            continue;
+        dayPicker_->insertItem(at, dayText(*day), *day);
+    }
 }
 
 QDate PassagesWindow::shownDay() const {
@@ -140,13 +199,13 @@ QDate PassagesWindow::shownDay() const {
 }
 
 void PassagesWindow::showDay(QDate day) {
-    model_->showDay(day);
     const int index = dayPicker_->findData(day);
     if (index != dayPicker_->currentIndex()) {
         const QSignalBlocker blocker(dayPicker_);
         dayPicker_->setCurrentIndex(index);
     }
-    refreshDay();
+    ask(day);
+    showStatus();
 }
 
 void PassagesWindow::dayChosen(int index) {
@@ -157,8 +216,16 @@ void PassagesWindow::dayChosen(int index) {
 void PassagesWindow::refreshDay() {
     const QDate day = shownDay();
     plot_->setRows(day.isValid() ? &days_.day(day) : nullptr);
-    const QString text =
-        day.isValid() ? daySummary(day, days_.day(day)) : QStringLiteral("No passages to show.");
+    tally_ = DayTally();
+    if (day.isValid())
+        for (const record::PassageRow& row : days_.day(day))
+            tally_.add(row);
+    showSummary();
+}
+
+void PassagesWindow::showSummary() {
+    const QDate day = shownDay();
+    const QString text = day.isValid() ? tally_.text(day) : QStringLiteral("No passages to show.");
     summary_->setText(text);
     plot_->setAccessibleDescription(text);
 }
@@ -167,7 +234,9 @@ void PassagesWindow::showStatus() {
     const QString path =
         QDir::toNativeSeparators(QDir(dataDir_).filePath(QLatin1String(record::RecordFile)));
     QString text;
-    if (!found_ && rowsRead_ == 0)
+    if (!answered_)
+        text = QStringLiteral("Reading %1 \u2026").arg(path);
+    else if (!found_ && rowsRead_ == 0)
         text = QStringLiteral("No passages yet: %1 is not there.").arg(path);
     else if (!readError_.isEmpty())
         text = QStringLiteral("Could not read %1: %2.").arg(path, readError_);
@@ -185,12 +254,26 @@ void PassagesWindow::showStatus() {
                      skippedLines_.size() == 1 ? QStringLiteral("line") : QStringLiteral("lines"),
                      lines.join(QStringLiteral(", ")));
     }
+    if (bytesLeftOut_ > 0)
+        text += QStringLiteral(" It is too large to read whole: its oldest %1 MB were left out.")
+                    .arg((bytesLeftOut_ + (1 << 20) - 1) >> 20);
+    if (const qsizetype refused = model_->refusedCount(); refused > 0) {
+        text += QStringLiteral(" Not shown: %1 of this day: %2%3.")
+                    .arg(refused == 1 ? QStringLiteral("1 picture")
+                                      : QStringLiteral("%1 pictures").arg(refused),
+                         model_->refusedPictures().join(QStringLiteral(", ")),
+                         refused > model_->refusedPictures().size() ? QStringLiteral(", \u2026")
+                                                                    : QString());
+    }
     if (!notice_.isEmpty())
         text = notice_ + QLatin1Char(' ') + text;
     status_->setText(text);
 }
 
 void PassagesWindow::rowAppended(const QStringList& fields) {
+    // The row is in the file by now: an open question may or may not have seen it.
+    if (reading())
+        readAgain_ = true;
     std::optional<record::PassageRow> row = record::rowFromFields(fields);
     if (!row) {
         ++skipped_;
@@ -198,23 +281,28 @@ void PassagesWindow::rowAppended(const QStringList& fields) {
         return;
     }
     const QDate day = row->date;
-    const bool followingNewest = shownDay() == days_.newest();
-    const bool newDay = !days_.hasDay(day);
-    const int position = days_.add(std::move(*row));
+    const QDate newest = dayPicker_->count() > 0 ? dayPicker_->itemData(0).toDate() : QDate();
+    const bool followingNewest = !shownDay().isValid() || shownDay() == newest;
+    const bool newDay = dayPicker_->findData(day) < 0;
     ++rowsRead_;
     found_ = true;
-    if (newDay) {
-        const QSignalBlocker blocker(dayPicker_);
-        int at = 0;
-        while (at < dayPicker_->count() && dayPicker_->itemData(at).toDate() > day)
-            ++at;
-        dayPicker_->insertItem(at, dayText(day), day);
-    }
+    if (newDay)
+        addDays({day});
     if (day == shownDay()) {
-        model_->rowInserted(position);
+        // A step for the row alone, however many the day has.
+        tally_.add(*row);
+        plot_->addRow(*row);
+        model_->rowInserted(days_.add(std::move(*row)));
+        showSummary();
+    } else if (followingNewest && newDay && day > newest && !reading()) {
+        // A new newest day, followed: its one row is all there is of it.
+        std::vector<record::PassageRow> rows;
+        rows.push_back(std::move(*row));
+        days_.replace(std::move(rows));
+        model_->showDay(day);
+        const QSignalBlocker blocker(dayPicker_);
+        dayPicker_->setCurrentIndex(dayPicker_->findData(day));
         refreshDay();
-    } else if (followingNewest && day == days_.newest()) {
-        showDay(day);
     }
     showStatus();
 }
@@ -222,30 +310,49 @@ void PassagesWindow::rowAppended(const QStringList& fields) {
 void PassagesWindow::openPicture(int row) {
     if (row < 0 || row >= model_->rowCount())
         return;
-    showLarge(row, model_->picturePath(row), QStringLiteral("This train has no picture."));
+    showLarge(row, model_->rowAt(row).picture, QStringLiteral("This train has no picture."));
 }
 
 void PassagesWindow::openTrainPicture(int row) {
     if (row < 0 || row >= model_->rowCount())
         return;
-    showLarge(row, model_->trainPicturePath(row),
+    showLarge(row, model_->rowAt(row).trainPicture,
               QStringLiteral("There is no picture of this whole train."));
 }
 
-void PassagesWindow::showLarge(int row, const QString& path, const QString& none) {
+void PassagesWindow::showLarge(int row, const QString& picture, const QString& none) {
     const record::PassageRow& passage = model_->rowAt(row);
-    if (path.isEmpty()) {
+    if (picture.isEmpty()) {
         notice_ = none;
+        showStatus();
+        return;
+    }
+    pictureWanted_ = picture;
+    pictureCaption_ =
+        QStringLiteral("%1 %2 %3")
+            .arg(dayText(passage.date), passage.time.toString(u"HH:mm:ss"), passage.train);
+    if (pictureCaption_.size() > PassagesModel::TrainShown)
+        pictureCaption_ = pictureCaption_.left(PassagesModel::TrainShown) + QChar(0x2026);
+    model_->pictures()->ask(pictureWanted_, PictureWindow::LargestShown);
+}
+
+void PassagesWindow::pictureRead(const QString& picture, QSize bounds, const QImage& image,
+                                 const QString& refusal) {
+    if (bounds != PictureWindow::LargestShown || picture != pictureWanted_)
+        return;
+    pictureWanted_.clear();
+    if (image.isNull()) {
+        QString name = record::pictureNamedAsInRecord(picture)
+                           ? QDir::toNativeSeparators(QDir(dataDir_).filePath(picture))
+                           : picture;
+        if (name.size() > PassagesModel::TrainShown)
+            name = name.left(PassagesModel::TrainShown) + QChar(0x2026);
+        notice_ = QStringLiteral("Could not open the picture %1: %2.").arg(name, refusal);
     } else {
         if (!picture_)
             picture_ = new PictureWindow(this);
-        const QString caption =
-            QStringLiteral("%1 %2 %3")
-                .arg(dayText(passage.date), passage.time.toString(u"HH:mm:ss"), passage.train);
-        notice_ = picture_->showPicture(path, caption)
-                      ? QString()
-                      : QStringLiteral("Could not open the picture %1.")
-                            .arg(QDir::toNativeSeparators(path));
+        picture_->showImage(image, pictureCaption_);
+        notice_.clear();
     }
     showStatus();
 }

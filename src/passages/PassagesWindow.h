@@ -1,9 +1,13 @@
 #pragma once
 // view → passages: a look back over the record. A day's rows as a table (trains not seen among
 // them), a day picker, the day's delays as a plot with its text beside it, the picture of a
-// train large on a double-click, and a way to the data folder. It reads passages.csv once when
-// built and then follows the rows it is given; it never writes.
+// train large on a double-click, and a way to the data folder. It asks the record's reader
+// (a thread of its own) for the newest day when built and for each day chosen, follows the rows
+// it is given, and never touches a file itself: the thread it runs on feeds the detectors.
+// It never writes.
+#include "passages/DaySummary.h"
 #include "passages/PassageDays.h"
+#include "record/PeriodReader.h"
 
 #include <QDate>
 #include <QStringList>
@@ -28,14 +32,17 @@ public:
     // Opens the data folder in the desktop's file manager; false when it could not.
     using FolderOpener = std::function<bool(const QUrl&)>;
 
-    // Reads <dataDir>/passages.csv and shows its newest day.
+    // Asks for <dataDir>/passages.csv's newest day and shows it once it is read.
     explicit PassagesWindow(QString dataDir, QWidget* parent = nullptr);
 
     // In place of QDesktopServices::openUrl (for tests).
     void setFolderOpener(FolderOpener opener) { openFolder_ = std::move(opener); }
 
     QDate shownDay() const;
+    // Asks for the day's rows; they are shown once read.
     void showDay(QDate day);
+    // Whether a question to the record's reader is still open.
+    bool reading() const { return question_ != 0; }
 
     QComboBox* dayPicker() const { return dayPicker_; }
     QTableView* table() const { return table_; }
@@ -55,16 +62,33 @@ public slots:
     // The same for the picture of the whole train.
     void openTrainPicture(int row);
 
+signals:
+    // An answer of the record's reader is shown.
+    void dayRead();
+
 private:
-    void showLarge(int row, const QString& path, const QString& none);
-    void read();
-    void fillDayPicker();
+    void showLarge(int row, const QString& picture, const QString& none);
+    void ask(QDate day);
+    void periodRead(int question, const record::PeriodPtr& period);
+    void pictureRead(const QString& picture, QSize bounds, const QImage& image,
+                     const QString& refusal);
+    void addDays(const std::vector<QDate>& days);
     void dayChosen(int index);
     void showStatus();
     void refreshDay();
+    void showSummary();
 
     QString dataDir_;
+    record::PeriodReader* reader_;
+    int question_ = 0;       // the open question, 0 for none
+    QDate asked_;            // the day it asked for; none for the newest
+    bool readAgain_ = false; // a row came while the question was open
+    bool answered_ = false;
+    // Only the shown day's rows.
     PassageDays days_;
+    DayTally tally_; // of the shown day
+    qint64 bytesLeftOut_ = 0;
+    QString pictureWanted_, pictureCaption_; // asked for large
     int rowsRead_ = 0;
     int skipped_ = 0;
     std::vector<int> skippedLines_;

@@ -1,7 +1,6 @@
 #include "passages/PictureWindow.h"
 
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPainter>
 #include <QScreen>
 
@@ -12,12 +11,8 @@ PictureWindow::PictureWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setAutoFillBackground(true);
 }
 
-bool PictureWindow::showPicture(const QString& path, const QString& caption) {
-    QImageReader reader(path);
-    QImage image = reader.read();
-    if (image.isNull())
-        return false;
-    image_ = std::move(image);
+void PictureWindow::showImage(const QImage& image, const QString& caption) {
+    image_ = image;
     setWindowTitle(caption);
     setAccessibleName(QStringLiteral("picture of ") + caption);
     if (!isVisible())
@@ -26,7 +21,6 @@ bool PictureWindow::showPicture(const QString& path, const QString& caption) {
     show();
     raise();
     activateWindow();
-    return true;
 }
 
 QSize PictureWindow::sizeHint() const {

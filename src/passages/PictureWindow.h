@@ -10,8 +10,11 @@ class PictureWindow : public QWidget {
 public:
     explicit PictureWindow(QWidget* parent = nullptr);
 
-    // Reads the picture; false (and nothing shown) when it can't be read.
-    bool showPicture(const QString& path, const QString& caption);
+    // The largest a picture is shown: a larger one is scaled down while it is decoded.
+    static constexpr QSize LargestShown{3840, 2160};
+
+    // Shows a picture read (on the picture reader's thread) to fit LargestShown.
+    void showImage(const QImage& image, const QString& caption);
     const QImage& image() const { return image_; }
 
     QSize sizeHint() const override;

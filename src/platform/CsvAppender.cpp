@@ -1,5 +1,7 @@
 #include "platform/CsvAppender.h"
 
+#include "platform/CsvScanner.h"
+
 #include <QFile>
 #include <cerrno>
 
@@ -16,31 +18,15 @@ bool needsQuotes(const QString& field) {
     return false;
 }
 
-// Whether the file ends inside a quoted field: quotes come in pairs everywhere else, doubled
-// ones included, so an odd count means a row was cut off between its quotes.
-bool endsInsideQuotes(QFile& file) {
-    if (!file.seek(0))
-        return false;
-    bool inside = false;
-    char chunk[65536];
-    for (qint64 n; (n = file.read(chunk, sizeof chunk)) > 0;)
-        for (qint64 i = 0; i < n; ++i)
-            if (chunk[i] == '"')
-                inside = !inside;
-    return inside;
-}
-
-// What must come before a new row so that it starts on a line of its own.
-QByteArray closingOfCutRow(QFile& file, qint64 size) {
-    char last = 0;
-    if (size == 0 || !file.seek(size - 1) || file.read(&last, 1) != 1 || last == '\n')
-        return {};
-    if (endsInsideQuotes(file))
-        return QByteArray("\"") + LineEnd;
-    return last == '\r' ? QByteArray("\n") : QByteArray(LineEnd);
-}
-
 } // namespace
+
+QByteArray csvClosingOfCutRow(QByteArrayView file) {
+    if (file.isEmpty() || file.back() == '\n')
+        return {};
+    if (csvEndsInsideQuotes(file))
+        return QByteArray("\"") + LineEnd;
+    return file.back() == '\r' ? QByteArray("\n") : QByteArray(LineEnd);
+}
 
 QString csvText(const QString& field) {
     if (field.isEmpty())
@@ -82,8 +68,8 @@ bool CsvAppender::append(const QStringList& fields) {
     QByteArray bytes;
     if (size == 0)
         bytes = "\xEF\xBB\xBF" + csvRecord(header_) + LineEnd;
-    else
-        bytes = closingOfCutRow(file, size);
+    else if (char last = 0; file.seek(size - 1) && file.read(&last, 1) == 1 && last != '\n')
+        bytes = file.seek(0) ? csvClosingOfCutRow(file.readAll()) : QByteArray(LineEnd);
     bytes += csvRecord(fields) + LineEnd;
 
     // One write: the file is unbuffered and opened for appending, so the row goes to the end in

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,11 @@ QString csvText(const QString& field);
 // One CSV record as RFC 4180 writes it, UTF-8, without its line end: a field holding a comma, a
 // quote, a CR or an LF is quoted, its quotes doubled.
 QByteArray csvRecord(const QStringList& fields);
+
+// What must come before a new row added to a file with these bytes, so that it starts on a line
+// of its own: nothing after a line end; after a row cut short (a power cut), its line end, and
+// first a closing quote when the reader would find it cut inside a quoted field.
+QByteArray csvClosingOfCutRow(QByteArrayView file);
 
 // A CSV file that is only ever added to, one whole row at a time; nothing written before is
 // ever rewritten. Rows end in CR LF. A missing or empty file first gets a UTF-8 byte-order mark

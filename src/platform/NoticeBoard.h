@@ -6,12 +6,18 @@
 
 #include <QList>
 #include <QString>
+#include <chrono>
+#include <map>
+#include <memory>
+
+class QTimer;
 
 namespace platform {
 
 class NoticeBoard {
 public:
     NoticeBoard(StatusBar& bar, int panel);
+    ~NoticeBoard();
     NoticeBoard(const NoticeBoard&) = delete;
     NoticeBoard& operator=(const NoticeBoard&) = delete;
 
@@ -20,6 +26,10 @@ public:
     // same text and tool tip again is no news: the notice keeps its place.
     void post(const QString& sender, const QString& text, const QString& toolTip = QString());
     void clear(const QString& sender) { post(sender, QString()); }
+    // The same, for a passing remark: it comes down by itself after lifetime, counted afresh
+    // from its latest post. Any other post of the sender's ends that count.
+    void post(const QString& sender, const QString& text, const QString& toolTip,
+              std::chrono::milliseconds lifetime);
 
     // The sender's notice; empty when it has none up.
     QString notice(const QString& sender) const;
@@ -37,6 +47,7 @@ private:
     StatusBar& bar_;
     int panel_;
     QList<Notice> up_; // in the order they were put up, the latest last
+    std::map<QString, std::unique_ptr<QTimer>> expiries_;
 };
 
 } // namespace platform

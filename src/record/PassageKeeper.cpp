@@ -28,7 +28,7 @@ std::optional<double> wholeSeconds(const std::optional<qint64>& ms) {
 
 PassageKeeper::PassageKeeper(FrameSource frame, QObject* parent)
     : QObject(parent), frame_(std::move(frame)),
-      csv_(QDir(platform::dataDir()).filePath(QLatin1String(RecordFile)), header()) {
+      csv_(QDir(platform::dataDir()).filePath(QLatin1String(RecordFile)), columnNames()) {
     // One picture at a time is plenty: block 2 is armed at most once a tick.
     encoder_.setMaxThreadCount(1);
     pruner_.setMaxThreadCount(1);

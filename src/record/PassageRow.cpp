@@ -127,7 +127,15 @@ QStringList rowFields(const PassageRow& row) {
     fields[DateColumn] = row.date.toString(u"yyyy-MM-dd");
     if (row.time.isValid())
         fields[TimeColumn] = row.time.toString(u"HH:mm:ss");
-    fields[TrainColumn] = platform::csvText(row.train);
+    // A row that fits in a page of the file: a kill cuts a write only between two pages.
+    QString train = row.train;
+    if (train.size() > TrainCharactersKept) {
+        qsizetype cut = TrainCharactersKept;
+        if (train[cut].isLowSurrogate())
+            --cut;
+        train.truncate(cut);
+    }
+    fields[TrainColumn] = platform::csvText(train);
     if (row.planned.isValid())
         fields[PlannedColumn] = row.planned.toString(u"HH:mm");
     if (row.delayMin)

@@ -63,9 +63,14 @@ struct PassageRow {
     bool operator==(const PassageRow&) const = default;
 };
 
+// A label is written to this many characters (UTF-16 units): with its quotes doubled and the
+// other columns, a row stays under 4096 bytes.
+inline constexpr qsizetype TrainCharactersKept = 1000;
+
 // The row's thirteen fields, in fixed forms whatever the locale: yyyy-MM-dd, HH:mm:ss, HH:mm,
 // numbers with a full stop and no more than one decimal, empty for what is not known; the label
-// as free text that no spreadsheet takes for a formula.
+// (its first TrainCharactersKept characters) as free text that no spreadsheet takes for a
+// formula.
 QStringList rowFields(const PassageRow& row);
 
 // Values by column, empty for a column the row does not have.

@@ -1,111 +1,14 @@
 #include "record/RecordReader.h"
 
-#include <QFile>
+#include "platform/CsvScanner.h"
+#include "platform/RegularFile.h"
+
 #include <algorithm>
-#include <list>
 #include <string_view>
 #include <unordered_map>
 
 namespace record {
 namespace {
-
-// Cuts CSV text into records of fields. Unquoted fields and quoted ones without doubled quotes
-// are views into the text; the others are unescaped into storage kept until the next record.
-class CsvScanner {
-public:
-    explicit CsvScanner(QByteArrayView text) : text_(text) {}
-
-    bool atEnd() const { return at_ >= text_.size(); }
-    // The next record's fields. False when a quote was left open at the end of the text.
-    bool next(std::vector<QByteArrayView>& fields, bool& blank) {
-        fields.clear();
-        unescaped_.clear();
-        startLine_ = line_;
-        bool closed = true, anyQuote = false;
-        for (;;) {
-            bool quoted = false;
-            fields.push_back(field(closed, quoted));
-            anyQuote = anyQuote || quoted;
-            if (atEnd())
-                break;
-            const char c = text_[at_++];
-            if (c == ',')
-                continue;
-            // A line end: CR LF, LF or CR.
-            if (c == '\r' && at_ < text_.size() && text_[at_] == '\n')
-                ++at_;
-            ++line_;
-            break;
-        }
-        blank = fields.size() == 1 && fields.front().isEmpty() && !anyQuote;
-        return closed;
-    }
-    int startLine() const { return startLine_; }
-
-private:
-    bool endOfField(char c) const { return c == ',' || c == '\r' || c == '\n'; }
-
-    QByteArrayView field(bool& closed, bool& quoted) {
-        const qsizetype start = at_;
-        if (atEnd() || text_[at_] != '"') {
-            while (at_ < text_.size() && !endOfField(text_[at_]))
-                ++at_;
-            return text_.sliced(start, at_ - start);
-        }
-        quoted = true;
-        ++at_;
-        const qsizetype contentStart = at_;
-        QByteArray* own = nullptr;
-        for (;;) {
-            if (atEnd()) {
-                closed = false;
-                break;
-            }
-            const char c = text_[at_];
-            if (c == '"') {
-                if (at_ + 1 < text_.size() && text_[at_ + 1] == '"') {
-                    // A doubled quote: from here on the field is unescaped into storage.
-                    if (!own) {
-                        unescaped_.push_back(
-                            text_.sliced(contentStart, at_ - contentStart).toByteArray());
-                        own = &unescaped_.back();
-                    }
-                    own->append('"');
-                    at_ += 2;
-                    continue;
-                }
-                ++at_;
-                break;
-            }
-            if (c == '\n' || (c == '\r' && !(at_ + 1 < text_.size() && text_[at_ + 1] == '\n')))
-                ++line_;
-            if (own)
-                own->append(c);
-            ++at_;
-        }
-        const qsizetype contentEnd = closed ? at_ - 1 : at_;
-        // Text after the closing quote (not RFC 4180, but a hand's edit): kept as part of it.
-        if (closed && at_ < text_.size() && !endOfField(text_[at_])) {
-            if (!own) {
-                unescaped_.push_back(
-                    text_.sliced(contentStart, contentEnd - contentStart).toByteArray());
-                own = &unescaped_.back();
-            }
-            while (at_ < text_.size() && !endOfField(text_[at_]))
-                own->append(text_[at_++]);
-        }
-        if (own)
-            return *own;
-        return text_.sliced(contentStart, contentEnd - contentStart);
-    }
-
-    QByteArrayView text_;
-    qsizetype at_ = 0;
-    int line_ = 1;
-    int startLine_ = 1;
-    // A list, so that a view into one stays valid while more are added.
-    std::list<QByteArray> unescaped_;
-};
 
 bool knownWidth(qsizetype width) {
     return std::find(KnownWidths.begin(), KnownWidths.end(), width) != KnownWidths.end();
@@ -124,7 +27,7 @@ public:
                                                         column) != columnOf_.end();
             columnOf_.push_back(twice ? -1 : column);
         }
-        // The first 7, 9 or 12 columns in their order: a header of some version of the record.
+        // The first 7, 9, 12 or 13 columns in their order: a header of some version of the record.
         recordOrder_ = knownWidth(qsizetype(columnOf_.size()));
         for (size_t i = 0; i < columnOf_.size() && recordOrder_; ++i)
             recordOrder_ = columnOf_[i] == int(i);
@@ -175,13 +78,15 @@ RecordContents parseRecord(QByteArrayView csv, const RowSink& sink) {
     if (csv.startsWith("\xEF\xBB\xBF"))
         csv = csv.sliced(3);
 
-    CsvScanner scanner(csv);
+    platform::CsvScanner scanner(csv, FieldBytesKept, RowBytesRead);
+    using Record = platform::CsvScanner::Record;
     std::vector<QByteArrayView> fields;
     fields.reserve(ColumnCount);
-    bool blank = false, closed = true;
+    bool blank = false;
+    Record record = Record::Whole;
     const auto nextRecord = [&] {
         while (!scanner.atEnd()) {
-            closed = scanner.next(fields, blank);
+            record = scanner.next(fields, blank);
             if (!blank)
                 return true;
         }
@@ -191,7 +96,7 @@ RecordContents parseRecord(QByteArrayView csv, const RowSink& sink) {
     // The first record is the header when it names a column "date", else the first row.
     bool pending = nextRecord();
     Layout layout;
-    if (pending && closed &&
+    if (pending && record == Record::Whole &&
         std::any_of(fields.begin(), fields.end(), [](QByteArrayView f) { return f == "date"; })) {
         layout = Layout(fields);
         pending = false;
@@ -207,7 +112,10 @@ RecordContents parseRecord(QByteArrayView csv, const RowSink& sink) {
     while (pending || nextRecord()) {
         pending = false;
         const int line = scanner.startLine();
-        if (!closed || !layout.read(fields, values)) {
+        if (record != Record::Whole || !layout.read(fields, values)) {
+            // A quote that took the rows after it in costs this row alone.
+            if (record == Record::Whole)
+                scanner.startAgainAfterFirstLine();
             skip(contents, line);
             continue;
         }
@@ -240,24 +148,39 @@ RecordContents readRecord(const QString& path) {
     return counts;
 }
 
-RecordContents readRecord(const QString& path, const RowSink& sink) {
-    QFile file(path);
-    if (!file.exists())
+RecordContents readRecord(const QString& path, const RowSink& sink, qint64 bytesRead) {
+    // First only its size, so that a file too large is not read twice.
+    platform::FileBytes file = platform::readRegularFile(path, 0);
+    if (file.error.isEmpty())
+        file = platform::readRegularFile(path, file.size > bytesRead ? RowBytesRead : bytesRead);
+    if (!file.found)
         return {};
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.error.isEmpty()) {
         RecordContents contents;
         contents.found = true;
-        contents.error = file.errorString();
+        contents.error = file.error;
         return contents;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        RecordContents contents;
-        contents.found = true;
-        contents.error = file.errorString();
-        return contents;
-    }
-    return parseRecord(bytes, sink);
+    if (file.size <= bytesRead)
+        return parseRecord(file.bytes, sink);
+
+    // Too large to read whole: its header and its newest rows, from the first line that
+    // starts within the bound.
+    const qsizetype headerEnd = file.bytes.indexOf('\n');
+    QByteArray bytes = headerEnd < 0 ? QByteArray() : file.bytes.first(headerEnd + 1);
+    file.bytes.clear();
+    const qint64 from = file.size - bytesRead;
+    platform::FileBytes tail = platform::readRegularFile(path, bytesRead, from);
+    const qsizetype lineEnd = tail.bytes.indexOf('\n');
+    if (lineEnd >= 0)
+        bytes += QByteArrayView(tail.bytes).sliced(lineEnd + 1);
+    tail.bytes.clear();
+    RecordContents contents = parseRecord(bytes, sink);
+    contents.error = tail.error;
+    contents.bytesLeftOut = file.size - bytes.size();
+    // Line numbers past the part left out are not known.
+    contents.skippedLines.clear();
+    return contents;
 }
 
 } // namespace record

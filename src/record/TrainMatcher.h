@@ -4,6 +4,7 @@
 // seen. Fed as things happen; decisions are final, since rows are only ever appended.
 #include "record/Direction.h"
 #include "record/PassageRow.h"
+#include "record/RecordOptions.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -49,7 +50,6 @@ void applyMatch(PassageRow& row, const Match& match);
 
 class TrainMatcher {
 public:
-    static constexpr int DefaultWindowMinutes = 10;
     static constexpr int MaxWindowMinutes = 12 * 60 - 1;
     // Longer than this between two things told (ticks, passages, watching) while watching, and
     // the time in between counts as not watched: the computer slept, or the clock leapt.
@@ -59,7 +59,7 @@ public:
     // minute, either way (clamped to 0 .. MaxWindowMinutes). Lines whose time is invalid are
     // left out. Times are local wall-clock times.
     explicit TrainMatcher(std::vector<PlannedTrain> timetable,
-                          int windowMinutes = DefaultWindowMinutes);
+                          int windowMinutes = DefaultMatchMinutes);
 
     int windowMinutes() const { return window_; }
 

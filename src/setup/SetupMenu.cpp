@@ -37,9 +37,12 @@ void apply(TForm1& form, const Values& s) {
     form.setSteadyDetection(s.steady);
     notify::options().setDesktop(s.notify);
     notify::options().setProgram(s.onpassage);
-    // Its click handler runs as for a user's tick: block 2 disarmed, no train inside it.
-    if (s.scan)
+    // Its click handler runs as for a user's tick: block 2 disarmed, no train inside it. Nobody
+    // need be at the screen, so a camera still waking up opens no box.
+    if (s.scan) {
         form.CheckBox3->setChecked(true);
+        form.unattendedStart().begin();
+    }
 }
 
 bool present(const QString& path) {

@@ -76,7 +76,7 @@ void BlockWatch::follow(const Area& area, const Light& light, double weight) {
     }
 }
 
-std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, const Light& light,
+std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, const Light&,
                                        QPoint* shiftOut, Mask* changedOut,
                                        const Mask* before) const {
     if (area.size() != AreaSize * AreaSize)
@@ -88,15 +88,50 @@ std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, c
     if (inside < LeastInside)
         return std::nullopt;
 
-    // Line the block up on its reference: the shift that makes them most alike in brightness,
-    // a little against moving at all, so a quiet block stays where it is.
-    const float lightLuma =
-        float(luma(float(light.gain[0]), float(light.gain[1]), float(light.gain[2])));
-    std::array<float, BlockSize * BlockSize> live{};
-    for (int y = 0; y < BlockSize; ++y)
-        for (int x = 0; x < BlockSize; ++x)
-            live[size_t(y * BlockSize + x)] = luma(area[coreIndex(x, y)]);
+    // The block and its reference each against its own brightness: light that brightens or
+    // dims the scene leaves a block as it is; a train changes how its pixels stand to one
+    // another, or their colour. Below the floor (a dark night) levels are compared as they are.
+    const auto meanOf = [&](const auto& value, int dx, int dy) {
+        double sum = 0;
+        int n = 0;
+        for (int y = 0; y < BlockSize; ++y)
+            for (int x = 0; x < BlockSize; ++x) {
+                const int r = coreIndex(x + dx, y + dy);
+                if (!area[coreIndex(x, y)].inside || !ref.inside[size_t(r)])
+                    continue;
+                const std::array<float, 3> c = value(x, y, r);
+                sum += luma(c[0], c[1], c[2]);
+                ++n;
+            }
+        return std::max(n ? sum / n : 0.0, BrightnessFloor);
+    };
+    const auto livePixel = [&](int x, int y, int) {
+        const capture::TapPixel& p = area[coreIndex(x, y)];
+        return std::array<float, 3>{float(p.r), float(p.g), float(p.b)};
+    };
+    const auto refPixel = [&](int, int, int r) { return ref.colour[size_t(r)]; };
+    struct Gains {
+        std::array<double, 3> live; // multiply a level by these to compare with the reference
+        double ratio = 1;           // the block's brightness against the reference's
+    };
+    const auto gainsAt = [&](int dx, int dy) {
+        const double ml = meanOf(livePixel, dx, dy), mr = meanOf(refPixel, dx, dy);
+        Gains g;
+        g.live = {mr / ml, mr / ml, mr / ml};
+        g.ratio = ml / mr;
+        return g;
+    };
+    const auto differenceAt = [&](const Gains& g, int x, int y, int r) {
+        const capture::TapPixel& p = area[coreIndex(x, y)];
+        const auto& c = ref.colour[size_t(r)];
+        return std::max({std::abs(p.r * g.live[0] - c[0]), std::abs(p.g * g.live[1] - c[1]),
+                         std::abs(p.b * g.live[2] - c[2])});
+    };
+
+    // Line the block up on its reference: the shift that makes them most alike, a little
+    // against moving at all, so a quiet block stays where it is.
     const auto costAt = [&](int dx, int dy) {
+        const Gains g = gainsAt(dx, dy);
         double cost = 0;
         int counted = 0;
         for (int y = 0; y < BlockSize; ++y)
@@ -104,10 +139,7 @@ std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, c
                 const int r = coreIndex(x + dx, y + dy);
                 if (!area[coreIndex(x, y)].inside || !ref.inside[size_t(r)])
                     continue;
-                const auto& c = ref.colour[size_t(r)];
-                const float d =
-                    live[size_t(y * BlockSize + x)] - lightLuma * luma(c[0], c[1], c[2]);
-                cost += std::min(std::abs(d), 40.0f);
+                cost += std::min(differenceAt(g, x, y, r), 40.0);
                 ++counted;
             }
         return counted < LeastInside ? std::numeric_limits<double>::max() : cost / counted;
@@ -130,6 +162,7 @@ std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, c
     if (shiftOut)
         *shiftOut = best;
 
+    const Gains g = gainsAt(best.x(), best.y());
     const double limit = threshold();
     int changed = 0, counted = 0;
     if (changedOut)
@@ -140,12 +173,19 @@ std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, c
             const int r = coreIndex(x + best.x(), y + best.y());
             if (!p.inside || !ref.inside[size_t(r)])
                 continue;
-            const auto& c = ref.colour[size_t(r)];
-            const double d = std::max({std::abs(p.r - light.gain[0] * c[0]),
-                                       std::abs(p.g - light.gain[1] * c[1]),
-                                       std::abs(p.b - light.gain[2] * c[2])});
             const size_t k = size_t(y * BlockSize + x);
-            const bool differs = d > limit;
+            // Unlike every reference pixel around it: an edge that flickers in the stream, or
+            // a picture that sits a pixel off, is no change.
+            bool differs = true;
+            for (int ny = -Near; ny <= Near && differs; ++ny)
+                for (int nx = -Near; nx <= Near && differs; ++nx) {
+                    const int rr = coreIndex(x + best.x() + nx, y + best.y() + ny);
+                    if (x + best.x() + nx < -Margin || x + best.x() + nx >= BlockSize + Margin ||
+                        y + best.y() + ny < -Margin || y + best.y() + ny >= BlockSize + Margin ||
+                        !ref.inside[size_t(rr)])
+                        continue;
+                    differs = differenceAt(g, x, y, rr) > limit;
+                }
             if (changedOut)
                 (*changedOut)[k] = differs;
             changed += differs && (!before || (*before)[k]) ? 1 : 0;
@@ -153,7 +193,13 @@ std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, c
         }
     if (counted < LeastInside)
         return std::nullopt;
-    return int(std::lround(100.0 * changed / counted));
+    // A block that turned much brighter or darker as a whole changed, whatever its pixels do: a
+    // lit window, a dark coach over pale ground. Light of the whole scene does so on both blocks
+    // at once and is told apart by that.
+    const double stops = std::abs(std::log2(g.ratio));
+    const double brightness =
+        std::clamp((stops - BrightnessStops) / BrightnessStopsMore, 0.0, 1.0) * 100.0;
+    return int(std::lround(std::max(100.0 * changed / counted, brightness)));
 }
 
 std::optional<int> BlockWatch::measure(const Area& area, const Light& light, qint64 sinceLastMs) {
@@ -197,6 +243,37 @@ void BlockWatch::noteNoise(const Area& area) {
     const double sigma = median(steps) / 0.954;
     noise_ = noiseKnown_ ? noise_ + 0.05 * (sigma - noise_) : sigma;
     noiseKnown_ = true;
+}
+
+int BlockWatch::movement(const Area& area) const {
+    if (!hasLast_ || area.size() != AreaSize * AreaSize)
+        return 0;
+    // Each frame against its own brightness, as the reference is compared: a light that
+    // changed between the two moves nothing.
+    double now = 0, before = 0;
+    int n = 0;
+    for (int y = 0; y < BlockSize; ++y)
+        for (int x = 0; x < BlockSize; ++x) {
+            const capture::TapPixel& p = area[coreIndex(x, y)];
+            if (!p.inside || !lastInside_[size_t(y * BlockSize + x)])
+                continue;
+            now += luma(p);
+            before += lastLuma_[size_t(y * BlockSize + x)];
+            ++n;
+        }
+    if (n == 0)
+        return 0;
+    const double gain = std::max(before / n, BrightnessFloor) / std::max(now / n, BrightnessFloor);
+    const double limit = threshold();
+    int changed = 0;
+    for (int y = 0; y < BlockSize; ++y)
+        for (int x = 0; x < BlockSize; ++x) {
+            const capture::TapPixel& p = area[coreIndex(x, y)];
+            if (!p.inside || !lastInside_[size_t(y * BlockSize + x)])
+                continue;
+            changed += std::abs(luma(p) * gain - lastLuma_[size_t(y * BlockSize + x)]) > limit;
+        }
+    return int(std::lround(100.0 * changed / n));
 }
 
 int BlockWatch::unsteadiness(const Area& area) const {

@@ -2,7 +2,7 @@
 // One block watched against a picture of the empty track: how many of its pixels differ from
 // that picture by more than the camera's noise, after the light of the whole scene is allowed
 // for and the block is lined up with its reference (a camera that moved a pixel or two).
-#include "capture/BlockTap.h"
+#include "capture/TapSample.h"
 #include "steady/WatchLayout.h"
 
 #include <QPoint>
@@ -25,6 +25,15 @@ public:
     // than this many times the noise.
     static constexpr double LeastDifference = 16.0;
     static constexpr double NoiseTimes = 4.5;
+    // A block darker than this (0..255) is compared level for level, not against its brightness.
+    static constexpr double BrightnessFloor = 40.0;
+    // A block whose brightness moved by more than this many stops (factor 2 a stop) begins to
+    // count as changed as a whole, and wholly at this many more: a camera's exposure moves
+    // less, a lit window or a dark coach over pale ground more.
+    static constexpr double BrightnessStops = 1.0;
+    static constexpr double BrightnessStopsMore = 0.5;
+    // A pixel is compared with the reference's pixels this far around it.
+    static constexpr int Near = 1;
     // Too little of the block inside the picture to say anything.
     static constexpr int LeastInside = (BlockSize * BlockSize) / 2;
 
@@ -48,6 +57,8 @@ public:
     void noteNoise(const Area& area);
     double noise() const { return noise_; }
     int unsteadiness(const Area& area) const;
+    // The same, each frame taken against its own brightness: what moved, not what lit up.
+    int movement(const Area& area) const;
     // The frame just measured, for the next noteNoise or unsteadiness.
     void remember(const Area& area);
 

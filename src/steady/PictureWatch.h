@@ -3,7 +3,7 @@
 // references (so a cloud, the evening or the camera's exposure doesn't look like a train), when
 // the whole picture changes at once (a light switched, night vision), and, along the line
 // through both blocks, which way a change moves.
-#include "capture/BlockTap.h"
+#include "capture/TapSample.h"
 #include "steady/BlockWatch.h"
 
 #include <QVector>

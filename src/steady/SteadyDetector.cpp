@@ -106,6 +106,8 @@ void SteadyDetector::feed(const capture::TapSample& sample) {
     lastMs_ = sample.ms;
     noteRate(sample.ms);
 
+    // Each block is judged against its own brightness; the scene's light, from the grid, only
+    // steers the points along the line that tell which way a change spread.
     const Light light = picture_.hasReference() ? picture_.lightOf(sample.points) : Light{};
     if (warming_)
         warmUp(sample, light, dt);
@@ -131,10 +133,10 @@ void SteadyDetector::warmUp(const capture::TapSample& sample, const Light& light
             b.watch.noteNoise(area);
         unsteady = std::max(unsteady, b.watch.unsteadiness(area));
         if (!b.watch.hasReference())
-            b.watch.adopt(area, light);
+            b.watch.adopt(area, Light{});
         else
-            b.watch.follow(area, light, weightFor(dt, WarmFollowMs));
-        b.score = b.watch.measure(area, light, dt);
+            b.watch.follow(area, Light{}, weightFor(dt, WarmFollowMs));
+        b.score = b.watch.measure(area, Light{}, dt);
         if (!b.score)
             outside << QString::number(i + 1);
     }
@@ -165,17 +167,19 @@ void SteadyDetector::follow(Block& b, int index, const Area& area, const Light& 
         if (!b.quietSince)
             b.quietSince = ms;
         b.changedSince.reset();
-        if (dt > 0 && dt < NoiseGapMs)
+        // The camera's noise is learnt on the empty track alone: two quiet frames in a row, no
+        // train in view (the dark body between lit windows is quiet, its steps are not noise).
+        if (dt > 0 && dt < NoiseGapMs && !episode_.active && *b.quietSince < ms)
             b.watch.noteNoise(area);
         if (ms - *b.quietSince >= 500)
-            b.watch.follow(area, light, weightFor(dt, BlockFollowMs));
+            b.watch.follow(area, Light{}, weightFor(dt, BlockFollowMs));
         // Lined up a pixel or two off for a while: the camera has moved; its view as it is now
         // is the empty track.
         if (b.watch.shift() != QPoint()) {
             if (!b.shiftedSince)
                 b.shiftedSince = ms;
             else if (ms - *b.shiftedSince >= ShiftedMs) {
-                b.watch.adopt(area, light);
+                b.watch.adopt(area, Light{});
                 b.shiftedSince.reset();
             }
         } else {
@@ -189,12 +193,12 @@ void SteadyDetector::follow(Block& b, int index, const Area& area, const Light& 
         b.changedSince = ms;
     // A view that came back after it was replaced: whatever stood on the block has left.
     if (b.watch.hasKept()) {
-        const std::optional<int> kept = b.watch.measureKept(area, light);
+        const std::optional<int> kept = b.watch.measureKept(area, Light{});
         if (kept && *kept < QuietPercent) {
             if (!b.keptMatchSince)
                 b.keptMatchSince = ms;
             else if (ms - *b.keptMatchSince >= 1000) {
-                b.watch.restoreKept(area, light);
+                b.watch.restoreKept(area, Light{});
                 b.keptAt.reset();
                 b.keptMatchSince.reset();
                 b.changedSince.reset();
@@ -216,7 +220,7 @@ void SteadyDetector::follow(Block& b, int index, const Area& area, const Light& 
         b.watch.keepAside();
         b.keptAt = ms;
         b.keptMatchSince.reset();
-        b.watch.adopt(area, light);
+        b.watch.adopt(area, Light{});
         b.changedSince.reset();
         b.quietSince = ms;
         b.busy = false;
@@ -232,19 +236,8 @@ void SteadyDetector::watch(const capture::TapSample& sample, const Light& light,
     const qint64 ms = sample.ms;
     tellPending(ms);
     for (size_t i = 0; i < 2; ++i)
-        blocks_[i].score = blocks_[i].watch.measure(sample.regions[i], light, dt);
-    if (picture_.look(sample.points, light, ms, weightFor(dt, PictureFollowMs))) {
-        // Lights, exposure, night vision: no train changes the whole picture at once.
-        emit notice(QStringLiteral("steady detection: the whole picture changed at once; "
-                                   "watching begins anew"));
-        if (episode_.active && ms - episode_.startMs < 1000) {
-            episode_ = {};
-            emit trainInViewChanged(false);
-        }
-        startWarmUp(ms);
-        emit scored(ms, blocks_[0].score.value_or(-1), blocks_[1].score.value_or(-1));
-        return;
-    }
+        blocks_[i].score = blocks_[i].watch.measure(sample.regions[i], Light{}, dt);
+    picture_.look(sample.points, light, ms, weightFor(dt, PictureFollowMs));
 
     QStringList outside;
     for (size_t i = 0; i < 2; ++i) {
@@ -284,10 +277,14 @@ void SteadyDetector::watch(const capture::TapSample& sample, const Light& light,
         episode_ = {};
         episode_.active = true;
         episode_.startMs = ms;
+        episode_.frameMs = dt;
         emit trainInViewChanged(true);
     }
     if (!episode_.active)
         return;
+    if (episode_.scores.size() < MostScored)
+        episode_.scores.push_back(
+            {qint8(blocks_[0].score.value_or(0)), qint8(blocks_[1].score.value_or(0))});
     for (size_t i = 0; i < 2; ++i) {
         Block& b = blocks_[i];
         if (!b.busy)
@@ -298,10 +295,25 @@ void SteadyDetector::watch(const capture::TapSample& sample, const Light& light,
             episode_.firstMs[i] =
                 b.risingSince && run - *b.risingSince <= 2000 ? *b.risingSince : run;
             episode_.firstScore[i] = b.score.value_or(0);
-            if (i == 1)
-                emit trainOnBlock2();
         }
         episode_.lastMs[i] = ms;
+        // What passes a block changes it from frame to frame; a new light on an empty track
+        // changes it once.
+        if (ms > episode_.firstMs[i] && b.watch.movement(sample.regions[i]) >= BusyPercent)
+            ++episode_.moving;
+    }
+    if (stillView(ms))
+        return;
+    // The train's picture once it covers block 2 well, not at the glow its headlight throws
+    // ahead of it: most of the block changed, or a moment after it was first covered (or its
+    // cover ended sooner).
+    if (episode_.seen[1] && !episode_.pictured) {
+        const Block& two = blocks_[1];
+        if (!two.busy || two.score.value_or(0) >= WellCovered ||
+            ms - two.aboveSince.value_or(ms) >= PictureDelayMs) {
+            episode_.pictured = true;
+            emit trainOnBlock2();
+        }
     }
     qint64 lastBusy = 0;
     for (size_t i = 0; i < 2; ++i)
@@ -311,11 +323,51 @@ void SteadyDetector::watch(const capture::TapSample& sample, const Light& light,
         endEpisode(ms);
 }
 
+int SteadyDetector::lagOrder(const Episode& e) {
+    const auto& s = e.scores;
+    const int n = int(s.size());
+    if (n < 4)
+        return 0;
+    std::array<double, 2> mean{};
+    for (const auto& v : s)
+        for (size_t k = 0; k < 2; ++k)
+            mean[k] += v[k] / double(n);
+    const auto matchAt = [&](int lag) {
+        double sum = 0;
+        int count = 0;
+        for (int t = std::max(0, -lag); t < n && t + lag < n; ++t) {
+            sum += (s[size_t(t)][0] - mean[0]) * (s[size_t(t + lag)][1] - mean[1]);
+            ++count;
+        }
+        return count > 0 ? sum / count : 0.0;
+    };
+    // Lags up to half the time in view: the train's way from one block to the other.
+    int best = 0;
+    double bestMatch = matchAt(0);
+    for (int lag = 1; lag <= n / 2; ++lag)
+        for (int signedLag : {lag, -lag}) {
+            const double m = matchAt(signedLag);
+            if (m > bestMatch) {
+                bestMatch = m;
+                best = signedLag;
+            }
+        }
+    return best > 0 ? 1 : best < 0 ? -1 : 0;
+}
+
 QString SteadyDetector::directionOf() const {
+    // What covered block 1 came to block 2 later, or the other way: the whole passage tells,
+    // and a headlight's glow ahead of the train or a tail lamp's behind it can't turn it round.
+    if (const int order = lagOrder(episode_))
+        return order > 0 ? OneToTwo : TwoToOne;
     const qint64 gap = episode_.firstMs[1] - episode_.firstMs[0];
     // The blocks' own order, when they saw the train in different frames.
     if (gap != 0)
         return gap > 0 ? OneToTwo : TwoToOne;
+    // The tail leaves the block it reached first first.
+    const qint64 tail = episode_.lastMs[1] - episode_.lastMs[0];
+    if (tail != 0)
+        return tail > 0 ? OneToTwo : TwoToOne;
     // In the same frame (a fast train, a slow camera): the way its front moved along the line.
     const int along = picture_.direction(episode_.startMs);
     if (along != 0)
@@ -334,9 +386,34 @@ void SteadyDetector::tellPending(qint64 ms) {
     }
 }
 
+bool SteadyDetector::moved(const Episode& e) const {
+    // A light reaches both blocks in one frame, or the next; a train's front, tail or body
+    // passes them one after the other, and what covers a block changes as it goes by.
+    const qint64 frame = std::max<qint64>(e.frameMs, 1);
+    const qint64 front = e.firstMs[1] - e.firstMs[0], tail = e.lastMs[1] - e.lastMs[0];
+    const bool frontAndTail =
+        std::abs(front) * 2 >= frame && std::abs(tail) * 2 >= frame && (front > 0) == (tail > 0);
+    return e.moving >= MovingFrames || frontAndTail || picture_.direction(e.startMs) != 0;
+}
+
+bool SteadyDetector::stillView(qint64 ms) {
+    // Both blocks changed in the same frame and have stayed as they became: light, not a train.
+    const qint64 frames = 2 * std::max<qint64>(episode_.frameMs, 1);
+    if (!episode_.seen[0] || !episode_.seen[1] || moved(episode_) ||
+        std::abs(episode_.firstMs[1] - episode_.firstMs[0]) >= frames ||
+        ms - episode_.startMs < StillViewMs || !blocks_[0].busy || !blocks_[1].busy)
+        return false;
+    emit notice(QStringLiteral("steady detection: the whole picture changed at once; "
+                               "watching begins anew"));
+    episode_ = {};
+    emit trainInViewChanged(false);
+    startWarmUp(ms);
+    return true;
+}
+
 void SteadyDetector::endEpisode(qint64 ms) {
     const Episode ended = episode_;
-    if (ended.seen[0] && ended.seen[1] && !ended.departure) {
+    if (ended.seen[0] && ended.seen[1] && !ended.departure && moved(ended)) {
         Passage p;
         p.direction = directionOf();
         p.firstMs = ended.firstMs;

@@ -7,7 +7,7 @@
 // split one train in two.
 //
 // Nothing here sees a widget: it is fed samples (capture::BlockTap) and tells by signals.
-#include "capture/BlockTap.h"
+#include "capture/TapSample.h"
 #include "steady/BlockWatch.h"
 #include "steady/PictureWatch.h"
 #include "steady/WatchLayout.h"
@@ -17,6 +17,7 @@
 #include <array>
 #include <deque>
 #include <optional>
+#include <vector>
 
 namespace steady {
 
@@ -54,6 +55,14 @@ public:
     // While both blocks keep a view aside (a train stands on them), a passage waits this long
     // for those views to come back: then it was the standing train moving off.
     static constexpr qint64 DepartureWaitMs = 30000;
+    // When the train's picture is taken: block 2 this much covered, or this long after.
+    static constexpr int WellCovered = 90;
+    static constexpr qint64 PictureDelayMs = 250;
+    // Scores kept of one passage: four minutes of a camera's frames.
+    static constexpr size_t MostScored = 4 * 60 * 30;
+    // Frames of change that tell a train from a new light.
+    static constexpr int MovingFrames = 3;
+    static constexpr qint64 StillViewMs = 2000;
     // Fewer frames a second than this, and fast trains may slip through.
     static constexpr int FewestPerSecond = 5;
 
@@ -107,7 +116,21 @@ private:
         std::array<qint64, 2> lastMs{};
         std::array<int, 2> firstScore{};
         bool departure = false;
+        bool pictured = false;
+        // Frames in which a covered block changed from the frame before.
+        int moving = 0;
+        qint64 frameMs = 0; // the time between the camera's frames as it began
+        // Both blocks' scores at every frame of it (up to a bound): the same train passes one
+        // block and then the other.
+        std::vector<std::array<qint8, 2>> scores;
     };
+    // Which block the train passed first, by the lag at which the blocks' scores match best:
+    // +1 block 1, -1 block 2, 0 when they don't tell.
+    static int lagOrder(const Episode& episode);
+    // A train moves: the blocks saw it one after the other, or what covered them kept changing.
+    bool moved(const Episode& episode) const;
+    // Both blocks changed at once and stayed so this long without moving: a new view.
+    bool stillView(qint64 ms);
 
     void startWarmUp(qint64 ms);
     void warmUp(const capture::TapSample& sample, const Light& light, qint64 dt);

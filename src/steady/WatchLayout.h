@@ -2,7 +2,8 @@
 // What steady detection reads of each frame: each block with a margin (a camera that settled a
 // pixel or two still finds its block), a grid of points over the whole picture (the light of the
 // whole scene), and points along the line through both blocks (which way a train moves).
-#include "capture/BlockTap.h"
+#include "blocks/BlockSize.h"
+#include "capture/TapSample.h"
 
 #include <QPoint>
 #include <QSize>
@@ -10,7 +11,7 @@
 
 namespace steady {
 
-constexpr int BlockSize = 11;
+using blocks::BlockSize;
 // Pixels read around a block on each side.
 constexpr int Margin = 3;
 constexpr int AreaSize = BlockSize + 2 * Margin;

@@ -9,7 +9,6 @@ void TForm1::treinopspoor() {
     const QDateTime now = platform::clock().now();
     Memo1->appendPlainText(label + QStringLiteral(" kwam om ") +
                            platform::formatDateTime(u"hh:nn:ss", now, platform::locale()));
-    // The planned line is the expected train's: asked before the next train is expected.
-    emit passage(label, now, timetable::expectedLine(label));
+    emit passage(label, now);
     ++nexttrain;
 }

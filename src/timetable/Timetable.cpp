@@ -34,16 +34,6 @@ QString trainLabel(const QByteArray& tijd) {
     return QStringLiteral("Trein van ") + platform::displayText(tijd);
 }
 
-QString expectedLine(const QString& label) {
-    if (nexttrain == 0)
-        return {};
-    for (const Ttime& entry : tijden)
-        if (entry.nr == nexttrain)
-            // A label typed over, or one left from a line already logged, is no timetable's.
-            return trainLabel(entry.tijd) == label ? platform::displayText(entry.tijd) : QString();
-    return {};
-}
-
 } // namespace timetable
 
 void TForm1::loadTimetable() {

@@ -30,7 +30,4 @@ QByteArray itemBytes(const QListWidget& list, int row);
 bool later(QByteArrayView text, QByteArrayView than);
 // "Trein van " and the line.
 QString trainLabel(const QByteArray& tijd);
-// The expected train's line as shown, when the label is that line's; else empty. Asked before
-// the expected train moves on.
-QString expectedLine(const QString& label);
 } // namespace timetable

@@ -7,6 +7,7 @@
 #include "passages/DelayPlot.h"
 #include "passages/PassagesModel.h"
 #include "passages/PassagesWindow.h"
+#include "platform/CsvAppender.h"
 #include "record/RecordOptions.h"
 #include "record/RecordReader.h"
 
@@ -14,8 +15,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
 #include <cstdlib>
 #include <set>
+#include <sys/stat.h>
 
 using namespace testsupport;
 
@@ -26,9 +30,7 @@ protected:
     static QAction* passagesItem(TForm1& form) {
         return form.findChild<QAction*>(QStringLiteral("passages1"));
     }
-    static passages::PassagesWindow* window(TForm1& form) {
-        return form.wiring().passagesWindow();
-    }
+    static passages::PassagesWindow* window(TForm1& form) { return form.wiring().passagesWindow(); }
 };
 
 TEST_F(PassagesViewTest, TheMenuOpensTheRecordAndItFollowsNewRows) {
@@ -50,12 +52,14 @@ TEST_F(PassagesViewTest, TheMenuOpensTheRecordAndItFollowsNewRows) {
     EXPECT_TRUE(shown->isVisible());
     EXPECT_TRUE(shown->isWindow());
     EXPECT_EQ(shown->windowTitle(), "passages");
+    // The record is read on a thread of its own.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->reading(); }, 30000));
     EXPECT_EQ(shown->shownDay(), QDate(2026, 6, 15));
     EXPECT_EQ(shown->model()->rowCount(), 1);
     // Every control a screen reader reaches has a name.
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             shown->dayPicker(), shown->table(), shown->folderButton(), shown->plot(),
-             shown->summary(), shown->status()})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{shown->dayPicker(), shown->table(), shown->folderButton(),
+                                         shown->plot(), shown->summary(), shown->status()})
         EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
 
     // A passage now is in the window as soon as it is in the file.
@@ -111,6 +115,100 @@ TEST_F(PassagesViewTest, TheDemoAgainstALineEveryMinute) {
         EXPECT_EQ(row.train, "Trein van " + row.planned.toString(u"HH:mm") + " Sprinter");
     }
     EXPECT_GE(matched, 10);
+}
+
+// The window open on a record a hand (or an attacker) filled, while the demo's trains pass:
+// a picture that is a FIFO, pictures named outside passages/, a label of half a megabyte and a
+// row of ten. The window shows what it may, says what it skipped, and every train is logged.
+TEST_F(PassagesViewTest, AHostileRecordOpenWhileTheDemoPlaysCostsNoTrain) {
+    QByteArray timetable;
+    for (int minute = 11 * 60; minute < 14 * 60; ++minute)
+        timetable += QStringLiteral("%1:%2 Sprinter\n")
+                         .arg(minute / 60, 2, 10, QLatin1Char('0'))
+                         .arg(minute % 60, 2, 10, QLatin1Char('0'))
+                         .toLatin1();
+    writeTimetable(timetable);
+
+    QTemporaryDir elsewhere;
+    QImage picture(320, 180, QImage::Format_RGB32);
+    picture.fill(Qt::yellow);
+    ASSERT_TRUE(picture.save(elsewhere.filePath("secret.jpg"), "JPG"));
+    ASSERT_TRUE(picture.save(dataPath("secret.jpg"), "JPG"));
+    ASSERT_TRUE(QDir().mkpath(dataPath("passages/2026-06-15")));
+    ASSERT_EQ(mkfifo(QFile::encodeName(dataPath("passages/2026-06-15/fifo.jpg")), 0600), 0);
+    ASSERT_TRUE(
+        QFile::link(elsewhere.filePath("secret.jpg"), dataPath("passages/2026-06-15/link.jpg")));
+    const QStringList hostile = {"passages/2026-06-15/fifo.jpg", elsewhere.filePath("secret.jpg"),
+                                 "passages/2026-06-15/../../secret.jpg",
+                                 "passages/2026-06-15/link.jpg",
+                                 ":/qt-project.org/styles/commonstyle/images/up-16.png"};
+    QByteArray csv = "\xEF\xBB\xBF" + platform::csvRecord(record::columnNames()) + "\r\n";
+    const auto row = [](int second, const QString& train, const QString& picture) {
+        return platform::csvRecord({"2026-06-15", QStringLiteral("11:00:%1").arg(second), train, "",
+                                    "", "", picture, "", "", "extra", "", ""}) +
+               "\r\n";
+    };
+    for (int i = 0; i < hostile.size(); ++i)
+        csv += row(10 + i, "x", hostile[i]);
+    csv += row(20, QString(500000, QLatin1Char('a')), "");
+    csv += row(21, QString(10 << 20, QLatin1Char('b')), "");
+    writeFile("passages.csv", csv);
+
+    capture::setDriverSource(QStringLiteral("demo"));
+    auto form = createForm();
+    form->Timer1->stop();
+    form->Timer2->stop();
+    passagesItem(*form)->trigger();
+    passages::PassagesWindow* shown = window(*form);
+    ASSERT_NE(shown, nullptr);
+    shown->resize(900, 900);
+    form->CheckBox3->setChecked(true);
+    for (int second = 0; second < 15 * 60; ++second) {
+        clock_.advance(1);
+        form->clockTick();
+        form->scanTick();
+        if (second % 5 == 0) {
+            // What the event loop does between ticks: the readers' answers, a paint.
+            QCoreApplication::processEvents();
+            shown->grab();
+        }
+    }
+    EXPECT_TRUE(boxes_.boxes.empty());
+
+    const record::RecordContents record = record::readRecord(dataPath("passages.csv"));
+    int trains = 0;
+    for (const record::PassageRow& passage : record.rows)
+        trains += passage.time >= QTime(12, 0);
+    EXPECT_GE(trains, 15) << "a demo train about every 45 seconds";
+    EXPECT_EQ(record.skipped, 1);
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            shown->grab();
+            return !shown->reading() && shown->model()->refusedCount() == hostile.size();
+        },
+        30000));
+    const passages::PassagesModel& model = *shown->model();
+    EXPECT_EQ(model.rowCount(), hostile.size() + 1 + trains);
+    const auto pictureText = [&](int row) {
+        return model
+            .data(model.index(row, passages::PassagesModel::PictureCol), Qt::AccessibleTextRole)
+            .toString();
+    };
+    EXPECT_EQ(pictureText(0), "picture not shown: it is not a regular file");
+    EXPECT_EQ(pictureText(3), "picture not shown: it leads outside passages/");
+    for (int i : {1, 2, 4})
+        EXPECT_EQ(pictureText(i), "picture not shown: it is not named as a picture of passages/");
+    // The demo's own trains are shown.
+    EXPECT_EQ(pictureText(hostile.size() + 1), "picture, double-click to open");
+    EXPECT_EQ(
+        model.data(model.index(hostile.size(), passages::PassagesModel::TrainCol), Qt::DisplayRole)
+            .toString()
+            .size(),
+        passages::PassagesModel::TrainShown + 1);
+    const QString status = shown->status()->text();
+    EXPECT_TRUE(status.contains("Skipped 1 damaged row (line 8)")) << status.toStdString();
+    EXPECT_TRUE(status.contains("Not shown: 5 pictures of this day: ")) << status.toStdString();
 }
 
 } // namespace

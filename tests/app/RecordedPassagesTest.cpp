@@ -79,11 +79,12 @@ TEST_P(DemoPassagesTest, TwoTrainsTwoRows) {
         EXPECT_EQ(row[2], loggedLabel(lines[train]));
         EXPECT_EQ(row[2], GetParam().trains[train - 1]);
         EXPECT_EQ(row[3], GetParam().planned[train - 1]);
+        // The demo's trains come in the day, far from midnight.
+        const auto minuteOf = [](QTime t) { return t.hour() * 60 + t.minute(); };
         const QString delay =
-            row[3].isEmpty()
-                ? QString()
-                : QString::number(record::delayMinutes(QTime::fromString(row[3], u"HH:mm"),
-                                                       QTime::fromString(row[1], u"HH:mm:ss")));
+            row[3].isEmpty() ? QString()
+                             : QString::number(minuteOf(QTime::fromString(row[1], u"HH:mm:ss")) -
+                                               minuteOf(QTime::fromString(row[3], u"HH:mm")));
         EXPECT_EQ(row[4], delay);
         EXPECT_EQ(row[9], row[3].isEmpty() ? "extra" : "matched");
         // From the tick the train reached block 2: the demo train covers it for about ten
@@ -185,8 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  QDateTime(Day, QTime(12, 1, 0)), "", "2026-06-15", "12:01", "0"},
                       // A typed label is the train of the line its time matches all the same.
                       TimingCase{"LabelTypedOver", QDateTime(Day, QTime(12, 0)), "12:01\n",
-                                 QDateTime(Day, QTime(12, 1, 0)), "Sprinter", "2026-06-15",
-                                 "12:01", "0"},
+                                 QDateTime(Day, QTime(12, 1, 0)), "Sprinter", "2026-06-15", "12:01",
+                                 "0"},
                       TimingCase{"TooFarFromTheLine", QDateTime(Day, QTime(12, 0)), "12:30\n",
                                  QDateTime(Day, QTime(12, 1, 0)), "", "2026-06-15", "", ""},
                       TimingCase{"LineWithoutATime", QDateTime(Day, QTime(12, 0)), "Sprinter\n",
@@ -247,22 +248,22 @@ TEST_P(EarlierRecordTest, IsAddedToWithoutASecondHeader) {
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, EarlierRecordTest,
-    ::testing::Values(EarlierRecordCase{"SevenColumns",
-                                        "\xEF\xBB\xBF"
-                                        "date,time,train,planned,delay_min,block2_s,picture\r\n"
-                                        "2026-06-14,18:30:02,Trein van 18:30,18:30,0,9,\r\n"},
-                      EarlierRecordCase{"NineColumns",
-                                        "\xEF\xBB\xBF"
-                                        "date,time,train,planned,delay_min,block2_s,picture,"
-                                        "direction,seen_s\r\n"
-                                        "2026-06-14,18:30:02,Trein van 18:30,18:30,0,9,,1\xE2\x86\x92"
-                                        "2,6\r\n"},
-                      EarlierRecordCase{"TwelveColumns",
-                                        "\xEF\xBB\xBF"
-                                        "date,time,train,planned,delay_min,block2_s,picture,"
-                                        "direction,seen_s,kind,speed_kmh,length_m\r\n"
-                                        "2026-06-14,18:30:02,Trein van 18:30,18:30,0,9,,1\xE2\x86\x92"
-                                        "2,6,matched,88,120\r\n"}),
+    ::testing::Values(
+        EarlierRecordCase{"SevenColumns", "\xEF\xBB\xBF"
+                                          "date,time,train,planned,delay_min,block2_s,picture\r\n"
+                                          "2026-06-14,18:30:02,Trein van 18:30,18:30,0,9,\r\n"},
+        EarlierRecordCase{"NineColumns",
+                          "\xEF\xBB\xBF"
+                          "date,time,train,planned,delay_min,block2_s,picture,"
+                          "direction,seen_s\r\n"
+                          "2026-06-14,18:30:02,Trein van 18:30,18:30,0,9,,1\xE2\x86\x92"
+                          "2,6\r\n"},
+        EarlierRecordCase{"TwelveColumns",
+                          "\xEF\xBB\xBF"
+                          "date,time,train,planned,delay_min,block2_s,picture,"
+                          "direction,seen_s,kind,speed_kmh,length_m\r\n"
+                          "2026-06-14,18:30:02,Trein van 18:30,18:30,0,9,,1\xE2\x86\x92"
+                          "2,6,matched,88,120\r\n"}),
     RowName());
 
 } // namespace

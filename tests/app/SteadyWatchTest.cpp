@@ -8,7 +8,7 @@
 #include "app/Wiring.h"
 #include "capture/BlockTap.h"
 #include "capture/CaptureWindow.h"
-#include "capture/DemoConditions.h"
+#include "demo/DemoConditions.h"
 #include "detect/DetectionState.h"
 #include "platform/NoticeBoard.h"
 #include "record/RecordOptions.h"
@@ -71,8 +71,8 @@ protected:
 };
 
 TEST_F(SteadyWatchTest, ATrainIsLoggedOnceWithItsWayItsTimeInViewAndItsPicture) {
-    const capture::demo::World scene({capture::demo::Condition::Day, capture::demo::Pace::Real});
-    const capture::demo::Run& train = scene.runs().first();
+    const demo::World scene({demo::Condition::Day, demo::Pace::Real});
+    const demo::Run& train = scene.runs().first();
     auto form = watching(QStringLiteral("demo:day"));
     const int linesBefore = form->Memo1->document()->blockCount();
 
@@ -128,8 +128,8 @@ TEST_F(SteadyWatchTest, ATrainIsLoggedOnceWithItsWayItsTimeInViewAndItsPicture) 
 // While a train is in view, and only then, the tap reads the band along the track, and the
 // train comes out whole, at its speed.
 TEST_F(SteadyWatchTest, TheTrainInViewIsStitchedFromTheBand) {
-    const capture::demo::World scene({capture::demo::Condition::Day, capture::demo::Pace::Real});
-    const capture::demo::Run& train = scene.runs().first();
+    const demo::World scene({demo::Condition::Day, demo::Pace::Real});
+    const demo::Run& train = scene.runs().first();
     auto form = watching(QStringLiteral("demo:day"));
     int stitched = 0;
     QObject::connect(&form->wiring().steady(), &SteadyWatch::trainStitched,
@@ -223,8 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
 // as the scene drives it (to about a frame either way).
 TEST_F(SteadyWatchTest, WithTheBlocksDistanceItsSpeedAndLength) {
     record::blockDistanceM = 10;
-    const capture::demo::World scene({capture::demo::Condition::Day, capture::demo::Pace::Real});
-    const capture::demo::Run& train = scene.runs().first();
+    const demo::World scene({demo::Condition::Day, demo::Pace::Real});
+    const demo::Run& train = scene.runs().first();
     auto form = watching(QStringLiteral("demo:day"));
     runUntil(*form, train.clearMs + 8000);
 

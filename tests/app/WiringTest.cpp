@@ -81,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                    0, 0, 0}),
     RowName());
 
-// The planned line goes with the passage, taken while its train is still the expected one.
-TEST_F(WiringTest, APassageCarriesTheExpectedLineTakenBeforeTheNextTrainIsExpected) {
+// The passage carries the label as the log line wrote it, typed over or not, and its moment.
+TEST_F(WiringTest, APassageCarriesTheLabelAsLoggedAndItsMoment) {
     writeTimetable("12:01 Zwolle\n12:30 Deventer\n");
     auto form = watchingForm();
     QSignalSpy passages(form.get(), &TForm1::passage);
@@ -90,10 +90,8 @@ TEST_F(WiringTest, APassageCarriesTheExpectedLineTakenBeforeTheNextTrainIsExpect
     ASSERT_EQ(passages.count(), 1);
     EXPECT_EQ(passages[0][0].toString(), "Trein van 12:01 Zwolle");
     EXPECT_EQ(passages[0][1].toDateTime(), QDateTime(QDate(2026, 6, 15), QTime(12, 0, 4)));
-    EXPECT_EQ(passages[0][2].toString(), "12:01 Zwolle");
     EXPECT_EQ(nexttrain, 2);
 
-    // A label typed over is no timetable line's.
     tick(*form, frontInBlock1());
     tick(*form, trainInBothBlocks());
     form->Edit5->setText("Sprinter");
@@ -102,7 +100,6 @@ TEST_F(WiringTest, APassageCarriesTheExpectedLineTakenBeforeTheNextTrainIsExpect
     form->scanTick();
     ASSERT_EQ(passages.count(), 2);
     EXPECT_EQ(passages[1][0].toString(), "Sprinter");
-    EXPECT_EQ(passages[1][2].toString(), "");
 }
 
 // The window's record prunes old pictures as soon as the window is there.

@@ -1,11 +1,11 @@
 // The camera's health in the status bar's third panel, and outages of a minute or more kept in
 // outages.csv; never a box.
 #include "camerahealth/CameraHealth.h"
-#include "support/RowName.h"
 #include "capture/CaptureWindow.h"
 #include "capture/FrameSource.h"
 #include "support/AppTest.h"
 #include "support/CsvRows.h"
+#include "support/RowName.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,7 +143,8 @@ TEST_P(NamedCameraTest, ThePanelAndTheRecordHoldNoPasswordAndNoFormula) {
     form->clockTick();
     EXPECT_EQ(form->StatusBar1->panelText(2), QString::fromUtf8(c.shownSource));
     EXPECT_EQ(toolTip(), QString::fromUtf8(c.shownSource));
-    const testsupport::CsvRows record = testsupport::readCsv(readFile(QString(camerahealth::OutagesFile)));
+    const testsupport::CsvRows record =
+        testsupport::readCsv(readFile(QString(camerahealth::OutagesFile)));
     ASSERT_EQ(record.error, "");
     ASSERT_EQ(record.rows.size(), 2);
     EXPECT_EQ(record.rows[1].mid(2),
@@ -187,8 +188,10 @@ protected:
 
     // A camera that delivers again: one more picture in the replay folder.
     void addPicture() {
-        const QString name = QStringLiteral("%1/%2.png").arg(folder_).arg(++pictures_, 4, 10, QChar(u'0'));
-        ASSERT_TRUE(testsupport::solidPicture(16, 16, testsupport::bgr(pictures_ * 20, 0, 0)).save(name));
+        const QString name =
+            QStringLiteral("%1/%2.png").arg(folder_).arg(++pictures_, 4, 10, QChar(u'0'));
+        ASSERT_TRUE(
+            testsupport::solidPicture(16, 16, testsupport::bgr(pictures_ * 20, 0, 0)).save(name));
     }
     // A second of the program: a scan tick, then the clock's tick.
     void second() {

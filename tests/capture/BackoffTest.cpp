@@ -90,8 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailingCase{"PipelineThatErrors",
                     [](const QString&) {
                         // Fails on its first frame, before passing it on.
-                        return QStringLiteral("gst:videotestsrc is-live=true ! video/x-raw,"
-                                              "format=RGB,width=8,height=8 ! identity error-after=1");
+                        return QStringLiteral(
+                            "gst:videotestsrc is-live=true ! video/x-raw,"
+                            "format=RGB,width=8,height=8 ! identity error-after=1");
                     }},
         FailingCase{"RtspUrlNobodyServes",
                     [](const QString&) {

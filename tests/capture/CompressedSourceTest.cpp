@@ -15,8 +15,7 @@ using namespace capturetest;
 
 namespace {
 
-const std::vector<QColor> colours = {QColor(230, 30, 30), QColor(30, 200, 40),
-                                     QColor(40, 40, 220)};
+const std::vector<QColor> colours = {QColor(230, 30, 30), QColor(30, 200, 40), QColor(40, 40, 220)};
 
 class CompressedSourceTest : public CaptureTest {
 protected:
@@ -41,7 +40,8 @@ TEST_F(CompressedSourceTest, MotionJpegIsDecodedOnlyAtTheGrab) {
     EXPECT_EQ(frame.size(), QSize(96, 64));
     EXPECT_TRUE(isSolid(frame, colours[0], 10));
     EXPECT_TRUE(made_.names().contains(QStringLiteral("avidemux")));
-    EXPECT_EQ(made_.decoders(), QStringList()) << made_.names().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(made_.decoders(), QStringList())
+        << made_.names().join(QLatin1Char(' ')).toStdString();
 }
 
 // An IP camera's Motion JPEG over HTTP, from a server on this machine.
@@ -62,7 +62,8 @@ TEST_F(CompressedSourceTest, MotionJpegOverHttpIsGrabbedWithoutADecoder) {
     EXPECT_TRUE(isSolid(frame, QColor(30, 200, 40), 10));
     EXPECT_GE(camera.clientsServed(), 1);
     EXPECT_TRUE(made_.names().contains(QStringLiteral("multipartdemux")));
-    EXPECT_EQ(made_.decoders(), QStringList()) << made_.names().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(made_.decoders(), QStringList())
+        << made_.names().join(QLatin1Char(' ')).toStdString();
 }
 
 // H.264 must be decoded frame by frame; GStreamer does it, and the grab converts one of them.
@@ -191,7 +192,8 @@ G_DEFINE_TYPE(TestHardwareDecoder, test_hardware_decoder, GST_TYPE_BIN)
 
 GstStaticPadTemplate hardwareSink = GST_STATIC_PAD_TEMPLATE(
     "sink", GST_PAD_SINK, GST_PAD_ALWAYS,
-    GST_STATIC_CAPS("video/x-h264, alignment=(string)au, stream-format=(string){ avc, byte-stream }"));
+    GST_STATIC_CAPS(
+        "video/x-h264, alignment=(string)au, stream-format=(string){ avc, byte-stream }"));
 GstStaticPadTemplate hardwareSource =
     GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-raw"));
 
@@ -212,8 +214,9 @@ void test_hardware_decoder_init(TestHardwareDecoder* self) {
     gst_bin_add(GST_BIN(self), inner);
     for (auto [name, tmpl] : {std::pair{"sink", &hardwareSink}, {"src", &hardwareSource}}) {
         GstPad* target = gst_element_get_static_pad(inner, name);
-        gst_element_add_pad(GST_ELEMENT(self), gst_ghost_pad_new_from_template(
-                                                   name, target, gst_static_pad_template_get(tmpl)));
+        gst_element_add_pad(
+            GST_ELEMENT(self),
+            gst_ghost_pad_new_from_template(name, target, gst_static_pad_template_get(tmpl)));
         gst_object_unref(target);
     }
 }

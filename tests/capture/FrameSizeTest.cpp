@@ -17,7 +17,8 @@ class FrameSizeTest : public CaptureTest {};
     for (int y = top; y < bottom; ++y)
         for (int x = 0; x < picture.width(); ++x) {
             const QColor c = picture.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) > 10 || std::abs(c.green() - colour.green()) > 10 ||
+            if (std::abs(c.red() - colour.red()) > 10 ||
+                std::abs(c.green() - colour.green()) > 10 ||
                 std::abs(c.blue() - colour.blue()) > 10)
                 return ::testing::AssertionFailure()
                        << "pixel (" << x << "," << y << ") is " << c.red() << "," << c.green()

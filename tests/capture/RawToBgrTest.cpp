@@ -59,14 +59,15 @@ struct Converted {
 };
 
 Converted convert(const RawToBgr& conversion, RawFrame& frame) {
-    const int width = GST_VIDEO_INFO_WIDTH(&frame.info), height = GST_VIDEO_INFO_HEIGHT(&frame.info);
+    const int width = GST_VIDEO_INFO_WIDTH(&frame.info),
+              height = GST_VIDEO_INFO_HEIGHT(&frame.info);
     Converted out{width, height, 3 * width + Padding, {}};
     out.bytes.assign(size_t(out.stride) * height, Untouched);
     QImage picture(out.bytes.data(), width, height, out.stride, QImage::Format_BGR888);
     GstVideoFrame mapped;
-    GstBuffer* buffer = gst_buffer_new_wrapped_full(GstMemoryFlags(0), frame.bytes.data(),
-                                                    frame.bytes.size(), 0, frame.bytes.size(),
-                                                    nullptr, nullptr);
+    GstBuffer* buffer =
+        gst_buffer_new_wrapped_full(GstMemoryFlags(0), frame.bytes.data(), frame.bytes.size(), 0,
+                                    frame.bytes.size(), nullptr, nullptr);
     EXPECT_TRUE(gst_video_frame_map(&mapped, &frame.info, buffer, GST_MAP_READ));
     conversion.convert(mapped, picture);
     gst_video_frame_unmap(&mapped);
@@ -95,9 +96,9 @@ std::string sized(const std::string& format, int width, int height, const std::s
            ",height=" + std::to_string(height) + more;
 }
 
-const char* const everyFormat[] = {"YUY2", "UYVY", "YVYU", "VYUY", "I420", "YV12", "NV12",
-                                   "NV21", "Y42B", "Y444", "GRAY8", "BGR", "RGB", "BGRx",
-                                   "BGRA", "RGBx", "RGBA", "xRGB", "ARGB", "xBGR", "ABGR"};
+const char* const everyFormat[] = {"YUY2", "UYVY", "YVYU", "VYUY",  "I420", "YV12", "NV12",
+                                   "NV21", "Y42B", "Y444", "GRAY8", "BGR",  "RGB",  "BGRx",
+                                   "BGRA", "RGBx", "RGBA", "xRGB",  "ARGB", "xBGR", "ABGR"};
 
 } // namespace
 
@@ -152,9 +153,9 @@ std::vector<double> reference(const RawFrame& frame, const Colorimetry& c, const
     const GstVideoInfo& info = frame.info;
     const int width = GST_VIDEO_INFO_WIDTH(&info), height = GST_VIDEO_INFO_HEIGHT(&info);
     GstVideoFrame mapped;
-    GstBuffer* buffer = gst_buffer_new_wrapped_full(
-        GstMemoryFlags(0), const_cast<uint8_t*>(frame.bytes.data()), frame.bytes.size(), 0,
-        frame.bytes.size(), nullptr, nullptr);
+    GstBuffer* buffer =
+        gst_buffer_new_wrapped_full(GstMemoryFlags(0), const_cast<uint8_t*>(frame.bytes.data()),
+                                    frame.bytes.size(), 0, frame.bytes.size(), nullptr, nullptr);
     gst_video_frame_map(&mapped, &info, buffer, GST_MAP_READ);
     auto component = [&](int comp, int x, int y) {
         if (layout.yAt >= 0) {
@@ -188,7 +189,8 @@ std::vector<double> reference(const RawFrame& frame, const Colorimetry& c, const
         taps(x, width, layout.subX, chromaWidth, nx, fx, wx);
         taps(y, 0, layout.subY, chromaHeight, ny, fy, wy);
         return wx * wy * component(comp, nx, ny) + (1 - wx) * wy * component(comp, fx, ny) +
-               wx * (1 - wy) * component(comp, nx, fy) + (1 - wx) * (1 - wy) * component(comp, fx, fy);
+               wx * (1 - wy) * component(comp, nx, fy) +
+               (1 - wx) * (1 - wy) * component(comp, fx, fy);
     };
     std::vector<double> out;
     const double kg = 1 - c.kr - c.kb;
@@ -262,8 +264,8 @@ TEST(RawToBgrTest, KnownColoursComeOutWithinTwoSteps) {
         uint8_t y, u, v;
         int blue, green, red;
     } const cases[] = {
-        {16, 128, 128, 0, 0, 0},   {235, 128, 128, 255, 255, 255}, {126, 128, 128, 128, 128, 128},
-        {81, 90, 240, 0, 0, 255},  {145, 54, 34, 0, 255, 0},       {41, 240, 110, 255, 0, 0},
+        {16, 128, 128, 0, 0, 0},     {235, 128, 128, 255, 255, 255}, {126, 128, 128, 128, 128, 128},
+        {81, 90, 240, 0, 0, 255},    {145, 54, 34, 0, 255, 0},       {41, 240, 110, 255, 0, 0},
         {210, 16, 146, 0, 255, 255},
     };
     for (const Case& c : cases) {
@@ -290,8 +292,8 @@ TEST(RawToBgrTest, RgbFormatsAndGreyAreCopiedExactly) {
         const char* format;
         int bytesPerPixel, red, green, blue;
     } const cases[] = {
-        {"BGR", 3, 2, 1, 0},  {"RGB", 3, 0, 1, 2},  {"BGRx", 4, 2, 1, 0}, {"BGRA", 4, 2, 1, 0},
-        {"RGBx", 4, 0, 1, 2}, {"RGBA", 4, 0, 1, 2}, {"xRGB", 4, 1, 2, 3}, {"ARGB", 4, 1, 2, 3},
+        {"BGR", 3, 2, 1, 0},  {"RGB", 3, 0, 1, 2},  {"BGRx", 4, 2, 1, 0},  {"BGRA", 4, 2, 1, 0},
+        {"RGBx", 4, 0, 1, 2}, {"RGBA", 4, 0, 1, 2}, {"xRGB", 4, 1, 2, 3},  {"ARGB", 4, 1, 2, 3},
         {"xBGR", 4, 3, 2, 1}, {"ABGR", 4, 3, 2, 1}, {"GRAY8", 1, 0, 0, 0},
     };
     unsigned seed = 900;
@@ -361,9 +363,9 @@ TEST(RawToBgrTest, AgreesWithGStreamersConverter) {
         RawFrame frame = randomFrame(caps, 0);
         // Gentle gradients in every plane.
         GstVideoFrame mapped;
-        GstBuffer* buffer = gst_buffer_new_wrapped_full(GstMemoryFlags(0), frame.bytes.data(),
-                                                        frame.bytes.size(), 0, frame.bytes.size(),
-                                                        nullptr, nullptr);
+        GstBuffer* buffer =
+            gst_buffer_new_wrapped_full(GstMemoryFlags(0), frame.bytes.data(), frame.bytes.size(),
+                                        0, frame.bytes.size(), nullptr, nullptr);
         ASSERT_TRUE(gst_video_frame_map(&mapped, &frame.info, buffer, GST_MAP_WRITE));
         for (guint comp = 0; comp < GST_VIDEO_FRAME_N_COMPONENTS(&mapped); ++comp) {
             auto* data = static_cast<uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&mapped, comp));

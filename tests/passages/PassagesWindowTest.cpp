@@ -1,4 +1,5 @@
 #include "passages/PassagesWindow.h"
+#include "passages/DaySummary.h"
 #include "passages/DelayPlot.h"
 #include "passages/PassagesModel.h"
 #include "passages/PictureWindow.h"
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using passages::PassagesModel;
 using passages::PassagesWindow;
@@ -39,6 +41,11 @@ const char* const Record =
     "2026-06-15,09:31:05,Trein van 09:30,09:30,1,,,,,matched,,\r\n";
 
 const QSize PictureSize(320, 180);
+
+// Until the record's reader has answered: it reads on a thread of its own.
+void settle(PassagesWindow& window) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.reading(); }, 30000));
+}
 
 class PassagesWindowTest : public ::testing::Test {
 protected:
@@ -84,6 +91,7 @@ protected:
 
 TEST_F(PassagesWindowTest, OpensOnTheNewestDayWithTheTrainsNotSeenAmongThem) {
     PassagesWindow window(dir_.path());
+    settle(window);
     EXPECT_EQ(window.windowTitle(), "passages");
     EXPECT_EQ(days(window), QStringList({"2026-06-15", "2026-06-14"}));
     EXPECT_EQ(window.dayPicker()->currentIndex(), 0);
@@ -109,6 +117,7 @@ TEST_F(PassagesWindowTest, OpensOnTheNewestDayWithTheTrainsNotSeenAmongThem) {
 // Early, on time and late differ at a glance (the cell's colour), and in words.
 TEST_F(PassagesWindowTest, EachDelayHasItsOwnColour) {
     PassagesWindow window(dir_.path());
+    settle(window);
     const PassagesModel& model = *window.model();
     std::set<QRgb> colours;
     for (int row : {0, 1, 2, 3}) {
@@ -122,7 +131,9 @@ TEST_F(PassagesWindowTest, EachDelayHasItsOwnColour) {
 
 TEST_F(PassagesWindowTest, TheDayPickerShowsAnotherDay) {
     PassagesWindow window(dir_.path());
+    settle(window);
     window.dayPicker()->setCurrentIndex(1);
+    settle(window);
     EXPECT_EQ(window.shownDay(), QDate(2026, 6, 14));
     EXPECT_EQ(cells(window, PassagesModel::DelayCol), QStringList({"on time", "10 min late"}));
     EXPECT_EQ(window.summary()->text(),
@@ -135,23 +146,29 @@ TEST_F(PassagesWindowTest, TheDayPickerShowsAnotherDay) {
 
 TEST_F(PassagesWindowTest, PicturesAreReadOnlyWhenTheirRowsAreShown) {
     PassagesWindow window(dir_.path());
+    settle(window);
     EXPECT_EQ(window.model()->thumbnailsRead(), 0);
     window.resize(900, 900);
     window.show();
     window.grab();
-    // The shown day's three pictures, at thumbnail size; the other day's not.
+    // The shown day's three pictures, at thumbnail size, read on the pictures' thread; the
+    // other day's not.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.model()->thumbnailsRead() == 3; }, 30000));
+    QTest::qWait(50);
     EXPECT_EQ(window.model()->thumbnailsRead(), 3);
     const QVariant thumbnail = window.model()->data(
         window.model()->index(0, PassagesModel::PictureCol), Qt::DecorationRole);
     ASSERT_TRUE(thumbnail.canConvert<QPixmap>());
     EXPECT_EQ(thumbnail.value<QPixmap>().size(), QSize(80, 45));
     window.dayPicker()->setCurrentIndex(1);
+    settle(window);
     window.grab();
-    EXPECT_EQ(window.model()->thumbnailsRead(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.model()->thumbnailsRead() == 1; }, 30000));
 }
 
 TEST_F(PassagesWindowTest, ADoubleClickOpensThePictureLarge) {
     PassagesWindow window(dir_.path());
+    settle(window);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTableView* table = window.table();
@@ -166,7 +183,7 @@ TEST_F(PassagesWindowTest, ADoubleClickOpensThePictureLarge) {
     EXPECT_EQ(window.pictureWindow(), nullptr);
     EXPECT_TRUE(window.status()->text().startsWith("This train has no picture."));
     doubleClick(1);
-    ASSERT_NE(window.pictureWindow(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.pictureWindow() != nullptr; }, 30000));
     EXPECT_TRUE(window.pictureWindow()->isVisible());
     EXPECT_EQ(window.pictureWindow()->image().size(), PictureSize);
     EXPECT_EQ(window.pictureWindow()->windowTitle(), "2026-06-15 07:34:10 Trein van 07:30");
@@ -174,6 +191,7 @@ TEST_F(PassagesWindowTest, ADoubleClickOpensThePictureLarge) {
 
     QFile::remove(dataPath(QStringLiteral("passages/2026-06-15/09-15-30.jpg")));
     doubleClick(4);
+    QTest::qWaitFor([&] { return window.status()->text().startsWith("Could not"); }, 30000);
     EXPECT_TRUE(window.status()->text().startsWith(
         "Could not open the picture " +
         QDir::toNativeSeparators(dataPath(QStringLiteral("passages/2026-06-15/09-15-30.jpg")))));
@@ -187,12 +205,17 @@ TEST_F(PassagesWindowTest, TheWholeTrainIsAStripAndLargeOnADoubleClick) {
                 "2026-06-15,07:00:40,Trein van 07:00,07:00,0,,passages/2026-06-15/07-00-40.jpg,"
                 "1\xE2\x86\x92"
                 "2,6,matched,90,150,passages/2026-06-15/07-00-40-train.jpg\r\n"
-                "2026-06-15,07:34:10,Trein van 07:30,07:30,4,,,,,matched,,,\r\n");
+                "2026-06-15,07:34:10,Trein van 07:30,07:30,4,,,,,matched,,,\r\n"
+                "2026-06-15,07:50:00,Trein van 07:50,07:50,0,,,,,matched,,,../train.jpg\r\n");
     QImage train(2000, 60, QImage::Format_RGB32);
     train.fill(QColor(40, 60, 160));
     ASSERT_TRUE(train.save(dataPath("passages/2026-06-15/07-00-40-train.jpg"), "JPG"));
     PassagesWindow window(dir_.path());
+    settle(window);
     PassagesModel& model = *window.model();
+    // Asked of the picture reader's thread when first served, shown once read.
+    model.data(model.index(0, PassagesModel::WholeTrainCol), Qt::DecorationRole);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.thumbnailsRead() == 1; }, 30000));
     const QVariant strip =
         model.data(model.index(0, PassagesModel::WholeTrainCol), Qt::DecorationRole);
     ASSERT_TRUE(strip.canConvert<QPixmap>());
@@ -201,6 +224,10 @@ TEST_F(PassagesWindowTest, TheWholeTrainIsAStripAndLargeOnADoubleClick) {
         model.data(model.index(1, PassagesModel::WholeTrainCol), Qt::DecorationRole).isValid());
     EXPECT_EQ(model.data(model.index(1, PassagesModel::WholeTrainCol), Qt::AccessibleTextRole),
               "no picture of the whole train");
+    // Only a picture of passages/ is read, the whole train's as the other.
+    EXPECT_TRUE(model.data(model.index(2, PassagesModel::WholeTrainCol), Qt::AccessibleTextRole)
+                    .toString()
+                    .startsWith("picture of the whole train not shown: "));
     EXPECT_EQ(model.headerData(PassagesModel::WholeTrainCol, Qt::Horizontal, Qt::DisplayRole),
               "whole train");
 
@@ -218,12 +245,13 @@ TEST_F(PassagesWindowTest, TheWholeTrainIsAStripAndLargeOnADoubleClick) {
     EXPECT_EQ(window.pictureWindow(), nullptr);
     EXPECT_TRUE(window.status()->text().startsWith("There is no picture of this whole train."));
     doubleClick(0);
-    ASSERT_NE(window.pictureWindow(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.pictureWindow() != nullptr; }, 30000));
     EXPECT_EQ(window.pictureWindow()->image().size(), train.size());
 }
 
 TEST_F(PassagesWindowTest, TheButtonOpensTheDataFolder) {
     PassagesWindow window(dir_.path());
+    settle(window);
     QList<QUrl> opened;
     bool works = true;
     window.setFolderOpener([&](const QUrl& url) {
@@ -242,6 +270,7 @@ TEST_F(PassagesWindowTest, TheButtonOpensTheDataFolder) {
 
 TEST_F(PassagesWindowTest, FollowsNewPassagesLive) {
     PassagesWindow window(dir_.path());
+    settle(window);
     const QByteArray before = recordBytes();
     // A passage of the shown day, written before a train not seen was: in its place.
     window.rowAppended(
@@ -261,6 +290,7 @@ TEST_F(PassagesWindowTest, FollowsNewPassagesLive) {
 
     // Looking back at another day, the window stays there.
     window.dayPicker()->setCurrentIndex(2);
+    settle(window);
     window.rowAppended({"2026-06-17", "06:00:00", "x", "", "", "", ""});
     EXPECT_EQ(window.shownDay(), QDate(2026, 6, 14));
     EXPECT_EQ(window.dayPicker()->count(), 4);
@@ -275,9 +305,33 @@ TEST_F(PassagesWindowTest, FollowsNewPassagesLive) {
     EXPECT_EQ(recordBytes(), before);
 }
 
+// Rows added one by one (a step each) say what the day's rows say when read at once: the
+// latest and earliest trains named, the first trains not seen in the order of the day.
+TEST_F(PassagesWindowTest, TheSummaryOfRowsAddedIsThatOfTheDay) {
+    PassagesWindow window(dir_.path());
+    settle(window);
+    const QList<QStringList> added = {
+        {"2026-06-15", "06:05:00", "a", "06:00", "5", "", "", "", "", "matched", "", ""},
+        {"2026-06-15", "05:05:00", "b", "05:00", "5", "", "", "", "", "matched", "", ""},
+        {"2026-06-15", "", "c", "06:30", "", "", "", "", "", "not seen", "", ""},
+        {"2026-06-15", "", "d", "05:30", "", "", "", "", "", "not seen", "", ""},
+        {"2026-06-15", "04:58:00", "e", "05:00", "-2", "", "", "", "", "matched", "", ""},
+        {"2026-06-15", "23:00:00", "f", "23:30", "-30", "", "", "", "", "matched", "", ""}};
+    for (const QStringList& fields : added)
+        window.rowAppended(fields);
+    std::vector<record::PassageRow> rows;
+    for (int row = 0; row < window.model()->rowCount(); ++row)
+        rows.push_back(window.model()->rowAt(row));
+    EXPECT_EQ(window.summary()->text(), passages::daySummary(QDate(2026, 6, 15), rows));
+    EXPECT_TRUE(window.summary()->text().contains("late (at most 5 min, 05:00)"))
+        << window.summary()->text().toStdString();
+    EXPECT_TRUE(window.summary()->text().contains("not seen (05:30, 06:30, 09:00)"));
+}
+
 TEST_F(PassagesWindowTest, WithoutARecordItWaitsForTheFirstRow) {
     QFile::remove(dataPath(QStringLiteral("passages.csv")));
     PassagesWindow window(dir_.path());
+    settle(window);
     EXPECT_EQ(window.dayPicker()->count(), 0);
     EXPECT_EQ(window.model()->rowCount(), 0);
     EXPECT_EQ(window.summary()->text(), "No passages to show.");
@@ -295,6 +349,7 @@ TEST_F(PassagesWindowTest, WithoutARecordItWaitsForTheFirstRow) {
 
 TEST_F(PassagesWindowTest, AScreenReaderReadsTheTableAndThePlot) {
     PassagesWindow window(dir_.path());
+    settle(window);
     window.show();
     EXPECT_EQ(window.table()->accessibleName(), "passages of the day");
     EXPECT_EQ(window.dayPicker()->accessibleName(), "day");
@@ -315,6 +370,7 @@ TEST_F(PassagesWindowTest, AScreenReaderReadsTheTableAndThePlot) {
 // The points of the plot in their colours: late orange above the line, early blue below.
 TEST_F(PassagesWindowTest, ThePlotShowsTheDelays) {
     PassagesWindow window(dir_.path());
+    settle(window);
     window.plot()->resize(600, 200);
     const auto count = [&](QColor colour) {
         const QImage image = window.plot()->grab().toImage();
@@ -328,13 +384,50 @@ TEST_F(PassagesWindowTest, ThePlotShowsTheDelays) {
     EXPECT_GT(count(late), 0);
     EXPECT_GT(count(early), 0);
     window.dayPicker()->setCurrentIndex(1); // late and on time only
+    settle(window);
     EXPECT_GT(count(late), 0);
     EXPECT_EQ(count(early), 0);
+}
+
+// A FIFO in the record's place would wait for a writer for good, a device would never end.
+TEST_F(PassagesWindowTest, ARecordThatIsNoRegularFileIsNotRead) {
+    const QString record = dataPath(QStringLiteral("passages.csv"));
+    for (bool fifo : {true, false}) {
+        QFile::remove(record);
+        if (fifo)
+            ASSERT_EQ(mkfifo(QFile::encodeName(record).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link("/dev/zero", record));
+        PassagesWindow window(dir_.path());
+        settle(window);
+        EXPECT_EQ(window.status()->text(), "Could not read " + QDir::toNativeSeparators(record) +
+                                               ": it is not a regular file.");
+        EXPECT_EQ(window.dayPicker()->count(), 0);
+    }
+}
+
+// The large picture obeys the same rule as the thumbnail, and says why it is not shown.
+TEST_F(PassagesWindowTest, APictureLeadingOutsideIsNotOpened) {
+    QTemporaryDir elsewhere;
+    const QString picture = dataPath(QStringLiteral("passages/2026-06-15/07-34-10.jpg"));
+    ASSERT_TRUE(QFile::rename(picture, elsewhere.filePath("07-34-10.jpg")));
+    ASSERT_TRUE(QFile::link(elsewhere.filePath("07-34-10.jpg"), picture));
+    PassagesWindow window(dir_.path());
+    settle(window);
+    window.openPicture(1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window.status()->text().startsWith("Could not open"); }, 30000));
+    EXPECT_TRUE(window.status()->text().startsWith("Could not open the picture " +
+                                                   QDir::toNativeSeparators(picture) +
+                                                   ": it leads outside passages/."))
+        << window.status()->text().toStdString();
+    EXPECT_EQ(window.pictureWindow(), nullptr);
 }
 
 TEST_F(PassagesWindowTest, ARecordDamagedByHandShowsWhatCanBeRead) {
     writeRecord("date;time;train\r\n2026-06-15;07:00:40;x\r\n");
     PassagesWindow window(dir_.path());
+    settle(window);
     EXPECT_EQ(window.dayPicker()->count(), 0);
     EXPECT_TRUE(window.status()->text().endsWith("Skipped 2 damaged rows (lines 1, 2)."))
         << window.status()->text().toStdString();

@@ -2,6 +2,7 @@
 // the panel shows the one put up last of those still up, else its own text.
 #include "platform/NoticeBoard.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -65,6 +66,29 @@ TEST(NoticeBoardTest, KeepsToItsPanel) {
     EXPECT_EQ(bar.panelText(0), "clock");
     EXPECT_EQ(bar.panelText(1), "versie 2");
     EXPECT_EQ(bar.panelText(2), "camera");
+}
+
+// A passing remark comes down by itself and the notice behind it shows again; a later post of
+// the sender's without a lifetime stays. (A lifetime of 0 ends at the next pass of the loop.)
+TEST(NoticeBoardTest, ARemarkWithALifetimeComesDownByItself) {
+    using std::chrono::milliseconds;
+    platform::StatusBar bar({175, 175, 150});
+    bar.setPanelText(1, "versie");
+    platform::NoticeBoard board(bar, 1);
+    board.post("record", "record: disk full");
+    board.post("steady", "steady: light changed", QString(), milliseconds(0));
+    EXPECT_EQ(bar.panelText(1), "steady: light changed");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(board.notice("steady"), "");
+    EXPECT_EQ(bar.panelText(1), "record: disk full");
+    EXPECT_EQ(board.notice("record"), "record: disk full");
+
+    board.post("steady", "steady: light changed", QString(), milliseconds(0));
+    board.post("steady", "steady: camera moved");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar.panelText(1), "steady: camera moved");
+    board.clear("steady");
+    EXPECT_EQ(bar.panelText(1), "record: disk full");
 }
 
 } // namespace

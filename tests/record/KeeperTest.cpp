@@ -80,7 +80,7 @@ TEST_F(KeeperTest, ARowAndThePictureOfTheFrameThatArmed) {
 
     const QList<QStringList> written = rows();
     ASSERT_EQ(written.size(), 2);
-    EXPECT_EQ(written[0], record::header());
+    EXPECT_EQ(written[0], record::columnNames());
     EXPECT_EQ(written[1],
               (QStringList{"2026-06-15", "12:00:08", "Trein van 12:01", "12:01", "-1", "7",
                            "passages/2026-06-15/12-00-08.jpg", "", "", "matched", "", "", ""}));
@@ -304,7 +304,7 @@ TEST_P(NotSeenTest, ARowOnlyForAWindowWatchedThrough) {
         "",           ""};
     EXPECT_EQ(told, c.row ? QList<QStringList>{row} : QList<QStringList>{});
     if (c.row)
-        EXPECT_EQ(rows(), (QList<QStringList>{record::header(), row}));
+        EXPECT_EQ(rows(), (QList<QStringList>{record::columnNames(), row}));
     else
         EXPECT_FALSE(QFile::exists(dataPath("passages.csv")));
 }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -149,6 +150,26 @@ INSTANTIATE_TEST_SUITE_P(
                      "2026-06-15,14:07:33,a,14:5,soon,x,,north,1e999,cancelled,fast,-\r\n"_b,
                  {"2026-06-15|14:07:33|a|||||||||"},
                  {}},
+        // A quote is text inside a field; one that opens a field and is never closed costs
+        // its own row and no other.
+        ReadCase{"AQuoteInsideAFieldIsText",
+                 QByteArray(Header7) + "2026-06-15,14:00:00,5\" lang,,,,\r\n"_b,
+                 {"2026-06-15|14:00:00|5\" lang|||||||||"},
+                 {}},
+        ReadCase{"AQuoteLeftOpenCostsItsRowAlone",
+                 QByteArray(Header7) + "2026-06-15,14:00:00,\"open,,,,\r\n"
+                                       "2026-06-15,14:01:00,a,,,,\r\n"
+                                       "2026-06-15,14:02:00,b,,,,\r\n"_b,
+                 {"2026-06-15|14:01:00|a|||||||||", "2026-06-15|14:02:00|b|||||||||"},
+                 {2}},
+        ReadCase{"AQuoteThatTookLaterRowsInCostsItsRowAlone",
+                 QByteArray(Header7) + "2026-06-15,14:00:00,\"open,,,,\r\n"
+                                       "2026-06-15,14:01:00,a,,,,\r\n"
+                                       "2026-06-15,14:02:00,\"IC, \"\"Z\"\"\",,,,\r\n"
+                                       "2026-06-15,14:03:00,c,,,,\r\n"_b,
+                 {"2026-06-15|14:01:00|a|||||||||", "2026-06-15|14:02:00|IC, \"Z\"|||||||||",
+                  "2026-06-15|14:03:00|c|||||||||"},
+                 {2}},
         ReadCase{"EmptyFile", ""_b, {}, {}},
         ReadCase{"OnlyTheHeader", Bom + QByteArray(Header12), {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -239,6 +260,91 @@ TEST_F(RecordFileTest, AFolderWhereTheFileBelongsIsAnError) {
     EXPECT_FALSE(contents.error.isEmpty());
 }
 
+// A hand-typed quote in a label, then a row cut by a power failure, then rows appended: every
+// row after the damaged spot reads back.
+TEST_F(RecordFileTest, AfterAStrayQuoteAndACutRowEveryLaterRowReadsBack) {
+    for (const char* cut : {"2026-06-15,14:01:00,\"IC 3500, Zw", "2026-06-15,14:01:00,IC 35",
+                            "2026-06-15,14:01:00,\"de \"\"B", "2026-06-15,14:0"}) {
+        SCOPED_TRACE(cut);
+        {
+            QFile file(path());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(Bom + QByteArray(Header12) +
+                       "2026-06-15,14:00:00,5\" lang,,,,,,,extra,,\r\n");
+            file.write(cut);
+        }
+        platform::CsvAppender csv(path(), record::columnNames());
+        std::vector<record::PassageRow> appended;
+        for (int i = 0; i < 5; ++i) {
+            record::PassageRow row;
+            row.date = QDate(2026, 6, 15);
+            row.time = QTime(15, i);
+            row.train = i % 2 ? QStringLiteral("IC %1, \"Zwolle\"").arg(i) : QStringLiteral("x");
+            row.kind = record::RowKind::Extra;
+            ASSERT_TRUE(csv.append(record::rowFields(row)));
+            appended.push_back(row);
+        }
+        const record::RecordContents contents = record::readRecord(path());
+        ASSERT_EQ(contents.rows.size(), 6u);
+        EXPECT_EQ(contents.rows[0].train, "5\" lang");
+        EXPECT_EQ(std::vector<record::PassageRow>(contents.rows.begin() + 1, contents.rows.end()),
+                  appended);
+        EXPECT_EQ(contents.skippedLines, std::vector<int>({3}));
+    }
+}
+
+// A field is kept to a bound, a row beyond its bound is damaged: memory and time stay small
+// whatever a hand put into the file.
+TEST_F(RecordFileTest, ALongFieldIsCutAndARowBeyondItsBoundSkipped) {
+    const QByteArray label(100000, 'a');
+    const QByteArray huge(record::RowBytesRead + 1, 'b');
+    const record::RecordContents contents = record::parseRecord(
+        QByteArray(Header7) + "2026-06-15,14:00:00," + label + ",,,,\r\n" +
+        "2026-06-15,14:01:00,\"" + huge + "\",,,,\r\n" + "2026-06-15,14:02:00,c,,,,\r\n");
+    ASSERT_EQ(contents.rows.size(), 2u);
+    EXPECT_EQ(contents.rows[0].train,
+              QString(record::FieldBytesKept, QLatin1Char('a')) + QChar(0x2026));
+    EXPECT_EQ(contents.rows[1].train, "c");
+    EXPECT_EQ(contents.skippedLines, std::vector<int>({3}));
+}
+
+// Only a regular file is read: a FIFO (which would wait for a writer for good) and a device
+// (which never ends) are refused, before and after opening.
+TEST_F(RecordFileTest, OnlyARegularFileIsRead) {
+    ASSERT_EQ(mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    record::RecordContents contents = record::readRecord(path());
+    EXPECT_TRUE(contents.found);
+    EXPECT_EQ(contents.error, "it is not a regular file");
+    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(QFile::link("/dev/zero", path()));
+    contents = record::readRecord(path());
+    EXPECT_EQ(contents.error, "it is not a regular file");
+    EXPECT_TRUE(contents.rows.empty());
+}
+
+// Of a file larger than the bound, the header and the newest rows are read.
+TEST_F(RecordFileTest, OfAFileTooLargeTheNewestRowsAreRead) {
+    QByteArray bytes = Bom + QByteArray(Header7);
+    for (int i = 0; i < 100; ++i)
+        bytes += QStringLiteral("2026-06-15,14:%1:00,row %2,,,,\r\n")
+                     .arg(i % 60, 2, 10, QLatin1Char('0'))
+                     .arg(i)
+                     .toLatin1();
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    std::vector<record::PassageRow> rows;
+    const record::RecordContents contents = record::readRecord(
+        path(), [&](record::PassageRow&& row) { rows.push_back(std::move(row)); }, 1000);
+    EXPECT_TRUE(contents.error.isEmpty());
+    EXPECT_GT(contents.bytesLeftOut, 2000); // of its 3245 bytes
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LE(rows.size(), 1000u / 28);
+    EXPECT_EQ(rows.back().train, "row 99");
+    EXPECT_EQ(contents.skipped, 0);
+}
+
 TEST_F(RecordFileTest, ReadingChangesNothing) {
     const QByteArray bytes =
         Bom + QByteArray(Header7) + "2026-06-15,14:07:33,a,,,,\r\nbroken\r\n2026-06-15,14:07:3";
@@ -280,6 +386,34 @@ TEST(PassageRowTest, FieldsInTheirFixedForms) {
     EXPECT_EQ(record::rowFields(row),
               QStringList({"2026-06-05", "09:05:07", "Trein van 09:04", "09:04", "-1", "3.6",
                            "p.jpg", "2\u21921", "12.3", "matched", "87.4", "151", ""}));
+}
+
+// A kill cuts a write between two pages of the file: a row is kept shorter than a page, every
+// column at its longest, whatever the label.
+TEST(PassageRowTest, ARowFitsInAPageOfTheFile) {
+    record::PassageRow row{QDate(2026, 6, 15),
+                           QTime(23, 59, 59),
+                           "",
+                           QTime(23, 59),
+                           -1439,
+                           99999.5,
+                           "passages/2026-06-15/23-59-59-999.jpg",
+                           record::Direction::OneToTwo,
+                           99999.5,
+                           record::RowKind::NotSeen,
+                           9999,
+                           99999};
+    for (const QString& label : {QString(65536, QChar(0x20AC)), QString(65536, QLatin1Char('"')),
+                                 QString::fromUtf8("=\xF0\x9F\x9A\x82").repeated(20000)}) {
+        row.train = label;
+        const QStringList fields = record::rowFields(row);
+        EXPECT_LT(platform::csvRecord(fields).size() + 2, 4096);
+        QString kept = fields[record::TrainColumn];
+        if (label.startsWith('='))
+            kept.remove(0, 1); // the apostrophe a spreadsheet needs
+        EXPECT_TRUE(label.startsWith(kept));
+        EXPECT_GE(kept.size(), record::TrainCharactersKept - 1);
+    }
 }
 
 TEST(PassageRowTest, FromTheFieldsTheRecordWasGiven) {

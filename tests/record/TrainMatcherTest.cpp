@@ -370,7 +370,7 @@ TEST(TrainMatcherTest, RowsForAMatchAndATrainNotSeen) {
 // is matched or extra, no line of a day is taken twice, no delay exceeds the window, and every
 // line whose window was watched through is either taken or reported not seen, never both.
 TEST(TrainMatcherTest, ALineEveryMinuteAndPassagesAtRandomTimes) {
-    constexpr int Window = TrainMatcher::DefaultWindowMinutes;
+    constexpr int Window = record::DefaultMatchMinutes;
     std::vector<record::PlannedTrain> timetable;
     QRandomGenerator random(2026);
     for (int minute = 0; minute < 24 * 60; ++minute)

@@ -2,7 +2,7 @@
 
 #include "app/Unit1.h"
 #include "capture/CaptureWindow.h"
-#include "capture/DemoScene.h"
+#include "demo/DemoScene.h"
 #include "detect/DetectionState.h"
 #include "platform/Boxes.h"
 #include "platform/Paths.h"
@@ -39,15 +39,15 @@ long residentKb() {
 
 // Whether the scene's train covers any column of block 2 at scene time ms.
 bool block2Covered(qint64 sceneMs) {
-    const int front = capture::demo::trainFront(sceneMs);
-    const int rear = front - (capture::demo::TrainLength - 1);
+    const int front = demo::trainFront(sceneMs);
+    const int rear = front - (demo::TrainLength - 1);
     return front >= blok2x && rear <= blok2x + detect::BlockSize - 1;
 }
 
 // From well after a train has left block 2 until well before the next reaches block 1. A run
 // that begins and ends there sees whole passages only.
 bool quiet(qint64 sceneSecond) {
-    const qint64 s = sceneSecond % (capture::demo::PeriodMs / 1000);
+    const qint64 s = sceneSecond % (demo::PeriodMs / 1000);
     return s >= 24 || s <= 2;
 }
 

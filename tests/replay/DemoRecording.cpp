@@ -1,6 +1,6 @@
 #include "DemoRecording.h"
 
-#include "capture/DemoScene.h"
+#include "demo/DemoScene.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +15,7 @@ bool writeDemoVideo(const QString& path, int seconds, int framesPerSecond, QSize
                     int kbitsPerSecond) {
     if (!gst_init_check(nullptr, nullptr, nullptr))
         return false;
-    const QSize out = size.isEmpty() ? QSize(capture::demo::Width, capture::demo::Height) : size;
+    const QSize out = size.isEmpty() ? QSize(demo::Width, demo::Height) : size;
     // As an IP camera encodes: no B-frames, a key frame every two seconds.
     const QByteArray description =
         QStringLiteral("appsrc name=src format=time caps=video/x-raw,format=BGR,width=%1,"
@@ -45,7 +45,7 @@ bool writeDemoVideo(const QString& path, int seconds, int framesPerSecond, QSize
     const int frames = seconds * framesPerSecond;
     for (int i = 0; i < frames; ++i) {
         const qint64 ms = qint64(i) * 1000 / framesPerSecond;
-        QImage frame = capture::demo::render(ms, quint32(i)).convertToFormat(QImage::Format_BGR888);
+        QImage frame = demo::render(ms, quint32(i)).convertToFormat(QImage::Format_BGR888);
         if (frame.size() != out)
             frame = frame.scaled(out, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const gsize row = gsize(out.width()) * 3;
@@ -80,7 +80,7 @@ bool writeDemoFolder(const QString& folder, int seconds, int framesPerSecond) {
     for (int i = 0; i < frames; ++i) {
         const qint64 ms = qint64(i) * 1000 / framesPerSecond;
         const QString name = QStringLiteral("frame-%1.png").arg(i, 5, 10, QLatin1Char('0'));
-        if (!capture::demo::render(ms, quint32(i)).save(QDir(folder).filePath(name)))
+        if (!demo::render(ms, quint32(i)).save(QDir(folder).filePath(name)))
             return false;
     }
     return true;

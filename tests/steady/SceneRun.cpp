@@ -6,8 +6,8 @@
 
 namespace steadytest {
 
-using capture::demo::Run;
-using capture::demo::World;
+using demo::Run;
+using demo::World;
 
 SceneRun run(const World& world, qint64 fromMs, qint64 toMs, Camera camera, QPoint block1,
              QPoint block2) {
@@ -33,7 +33,7 @@ SceneRun run(const World& world, qint64 fromMs, qint64 toMs, Camera camera, QPoi
     for (qint64 ms = fromMs; ms < toMs; ms += step, ++number) {
         qint64 at = ms;
         if (camera.jitterMs > 0)
-            at += qint64(capture::demo::mix(number * 7u + 3u) % quint32(2 * camera.jitterMs + 1)) -
+            at += qint64(demo::mix(number * 7u + 3u) % quint32(2 * camera.jitterMs + 1)) -
                   camera.jitterMs;
         const World::Frame frame = world.frame(at, number);
         capture::TapSample sample;

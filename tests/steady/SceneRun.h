@@ -1,7 +1,7 @@
 #pragma once
 // Runs steady detection over a stretch of one of the demo's conditions, frame by frame as a
 // camera would deliver them, and compares what it logged with the trains the scene played.
-#include "capture/DemoConditions.h"
+#include "demo/DemoConditions.h"
 #include "steady/SteadyDetector.h"
 
 #include <QPoint>
@@ -37,7 +37,7 @@ struct Camera {
 };
 
 // Frames from fromMs (scene time) up to toMs.
-SceneRun run(const capture::demo::World& world, qint64 fromMs, qint64 toMs, Camera camera = {},
+SceneRun run(const demo::World& world, qint64 fromMs, qint64 toMs, Camera camera = {},
              QPoint block1 = Block1, QPoint block2 = Block2);
 
 // How a run compares with the trains the scene played.
@@ -49,7 +49,7 @@ struct Verdict {
     int pictures = 0;     // of those, asked for a picture while the train was on block 2
     QStringList problems; // what was wrong, one line each
 };
-Verdict judge(const capture::demo::World& world, const SceneRun& run, qint64 fromMs, qint64 toMs,
+Verdict judge(const demo::World& world, const SceneRun& run, qint64 fromMs, qint64 toMs,
               QPoint block1 = Block1, QPoint block2 = Block2);
 
 } // namespace steadytest

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 using namespace steadytest;
-using capture::demo::Condition;
-using capture::demo::Conditions;
-using capture::demo::Pace;
-using capture::demo::World;
+using demo::Condition;
+using demo::Conditions;
+using demo::Pace;
+using demo::World;
 
 namespace {
 
@@ -49,8 +49,8 @@ TEST_P(ConditionTest, EachTrainOnceTheRightWayWithItsPicture) {
 
 std::vector<Case> everyConditionAndPace() {
     std::vector<Case> cases;
-    for (Condition c : capture::demo::allConditions())
-        for (Pace p : capture::demo::allPaces()) {
+    for (Condition c : demo::allConditions())
+        for (Pace p : demo::allPaces()) {
             if (c == Condition::Lights && p != Pace::Real)
                 continue; // no trains: the pace changes nothing
             cases.push_back({{c, p}, {}});
@@ -59,7 +59,7 @@ std::vector<Case> everyConditionAndPace() {
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-    std::string name = (capture::demo::sourceFor(info.param.conditions).mid(5) +
+    std::string name = (demo::sourceFor(info.param.conditions).mid(5) +
                         QStringLiteral("_%1fps").arg(info.param.camera.framesPerSecond))
                            .toStdString();
     for (char& c : name)

@@ -1,13 +1,13 @@
 // The demo's conditions, whose scene knows each train's true speed and length, stitched from
 // the band the demo's default blocks give, at a slow and a fast camera's rate.
-#include "capture/DemoConditions.h"
+#include "demo/DemoConditions.h"
 #include "stitch/Band.h"
 #include "stitch/TrainStitcher.h"
 
 #include <QSize>
 #include <gtest/gtest.h>
 
-using namespace capture::demo;
+using namespace demo;
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST_P(DemoStitch, TrueSpeedAndLength) {
     // One of each kind: a yellow train, a double-decker, a freight train with gaps and empty
     // wagons (or, at night, three dark trains with lit windows).
     for (int i = 0; i < 3; ++i) {
-        const capture::demo::Run& run = world.runs()[i];
+        const demo::Run& run = world.runs()[i];
         const stitch::Stitched s = stitchRun(world, run, GetParam().framesPerSecond);
         SCOPED_TRACE(testing::Message() << "train " << i << " of " << run.length << " px");
         EXPECT_NEAR(s.pixelsPerSecond, run.speed, 0.05 * run.speed);
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the picture keeps some 30 px of empty track behind the tail (673 px for 640).
 TEST(DemoStitch, StandingTrainIsWhole) {
     const World world({Condition::Standing, Pace::Real});
-    const capture::demo::Run& run = world.runs()[0];
+    const demo::Run& run = world.runs()[0];
     ASSERT_GE(run.stopAt, 0);
     for (int fps : {10}) {
         const stitch::Stitched s = stitchRun(world, run, fps);

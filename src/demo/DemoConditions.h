@@ -8,7 +8,7 @@
 // pixel or two after a train, light that changes at once.
 //
 // The plain "demo" stays exactly as it was; these are for watching a detector at work.
-#include "capture/DemoScene.h"
+#include "demo/DemoScene.h"
 
 #include <QImage>
 #include <QRect>
@@ -18,7 +18,7 @@
 #include <memory>
 #include <optional>
 
-namespace capture::demo {
+namespace demo {
 
 enum class Condition { Day, Fast, Night, Shake, Rain, Snow, BothWays, Standing, Lights };
 enum class Pace { Slow, Real, Double };
@@ -103,4 +103,4 @@ private:
     int hills_[Width];
 };
 
-} // namespace capture::demo
+} // namespace demo

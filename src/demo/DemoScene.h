@@ -21,7 +21,7 @@
 #include <QImage>
 #include <QRect>
 
-namespace capture::demo {
+namespace demo {
 
 constexpr int Width = 320;
 constexpr int Height = 240;
@@ -53,4 +53,4 @@ int hillTop(int x);
 // The empty landscape at (x, y), whose hills begin at row hill; no noise.
 Rgb landscape(int x, int y, int hill);
 
-} // namespace capture::demo
+} // namespace demo

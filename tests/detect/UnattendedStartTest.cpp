@@ -1,7 +1,8 @@
 // An unattended start with "scan" remembered (a reboot, a USB camera still waking, an IP camera
 // still booting): until this run has had a frame, a scan tick that finds no frame file measures
 // nothing and opens no box; the camera panel says why, and the camera is linked anew, so one that
-// wakes up later is watched. Once a frame has come, a frame file that goes is a fault as before.
+// wakes up later is watched. Once a frame has come, a frame file that goes is a fault as before,
+// and a person who ticks scan is told of a missing frame file by its box.
 #include "support/AppTest.h"
 
 #include "capture/CaptureWindow.h"
@@ -13,7 +14,7 @@ using namespace testsupport;
 
 namespace {
 
-class WatchStartTest : public AppTest {
+class UnattendedStartTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
@@ -39,7 +40,7 @@ protected:
     std::unique_ptr<TForm1> form;
 };
 
-TEST_F(WatchStartTest, ACameraThatWakesUpLaterIsWatchedWithoutABox) {
+TEST_F(UnattendedStartTest, ACameraThatWakesUpLaterIsWatchedWithoutABox) {
     const QString camera = dataPath("camera"); // not there yet
     capture::setDriverSource(camera);
     form = createForm();
@@ -63,7 +64,7 @@ TEST_F(WatchStartTest, ACameraThatWakesUpLaterIsWatchedWithoutABox) {
     EXPECT_TRUE(boxes_.boxes.empty());
 }
 
-TEST_F(WatchStartTest, OnceTheCameraDeliveredAFrameFileThatGoesIsAFault) {
+TEST_F(UnattendedStartTest, OnceTheCameraDeliveredAFrameFileThatGoesIsAFault) {
     const QString camera = dataPath("camera");
     cameraWithAFrame(camera);
     capture::setDriverSource(camera);
@@ -78,8 +79,42 @@ TEST_F(WatchStartTest, OnceTheCameraDeliveredAFrameFileThatGoesIsAFault) {
     EXPECT_EQ(boxes_.boxes[0].text, "Cannot open file " + dataPath("train.bmp") + ".");
 }
 
+// Someone at the screen ticks scan with no camera and no frame file: one box names the frame
+// file (the ticks while it is open are skipped), and the camera panel still says why.
+TEST_F(UnattendedStartTest, ScanTickedByHandOpensTheBoxThatNamesTheFrameFile) {
+    for (const bool remembered : {false, true}) {
+        SCOPED_TRACE(remembered ? "ticked again after a remembered start" : "ticked by hand");
+        boxes_.boxes.clear();
+        if (!remembered)
+            ASSERT_TRUE(QFile::remove(dataPath("setup.ini")));
+        capture::setDriverSource(dataPath("camera")); // not there
+        form = createForm();
+        ASSERT_EQ(form->CheckBox3->isChecked(), remembered);
+        if (remembered) {
+            second();
+            ASSERT_TRUE(boxes_.boxes.empty());
+            form->CheckBox3->click();
+        }
+        form->CheckBox3->click();
+        ASSERT_TRUE(form->CheckBox3->isChecked());
+        boxes_.whileOpen = [this](const RecordedBox&) {
+            for (int s = 0; s < 8; ++s)
+                second();
+        };
+        second();
+        boxes_.whileOpen = nullptr;
+        ASSERT_EQ(boxes_.boxes.size(), 1u);
+        EXPECT_EQ(boxes_.boxes[0].text, "Cannot open file " + dataPath("train.bmp") + ".");
+        EXPECT_FALSE(QFile::exists(dataPath("train.bmp")));
+        EXPECT_TRUE(form->StatusBar1->panelText(2).startsWith("no picture since "))
+            << form->StatusBar1->panelText(2).toStdString();
+        form.reset();
+        writeFile("setup.ini", "scan=true\n");
+    }
+}
+
 // The frame file an earlier run left is measured from the first tick, camera or not, as it was.
-TEST_F(WatchStartTest, AFrameFileOfAnEarlierRunIsMeasured) {
+TEST_F(UnattendedStartTest, AFrameFileOfAnEarlierRunIsMeasured) {
     writeFrame(solidPicture(320, 240, bgr(40, 60, 30)));
     capture::setDriverSource(dataPath("camera")); // not there
     form = createForm();

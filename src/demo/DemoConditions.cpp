@@ -1,10 +1,10 @@
-#include "capture/DemoConditions.h"
+#include "demo/DemoConditions.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-namespace capture::demo {
+namespace demo {
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
@@ -647,4 +647,4 @@ QImage World::render(qint64 ms, quint32 number) const {
     return image;
 }
 
-} // namespace capture::demo
+} // namespace demo

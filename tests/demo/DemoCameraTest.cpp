@@ -1,5 +1,5 @@
 // The "demo" camera, seen through the capture window at the detector's default blocks.
-#include "CaptureTestSupport.h"
+#include "capture/CaptureTestSupport.h"
 
 #include "detect/DetectionState.h"
 #include "platform/BitmapFile.h"
