@@ -5,6 +5,8 @@
 // notice board for the status bar's middle panel. Nothing outside src/app connects to the window.
 // Each part is wired in a file of its own (WiringRecord.cpp, WiringCameraHealth.cpp,
 // WiringSteady.cpp, WiringMenus.cpp).
+#include "camerahealth/StillPicture.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -81,6 +83,7 @@ private:
     scores::ScoreHistory* history_;
     record::PassageKeeper* keeper_;
     camerahealth::CameraHealth* health_;
+    camerahealth::StillPicture still_;
     SteadyWatch* steady_;
     setup::SetupMenu* setupMenu_;
     BandPlacement* bandPlacement_;

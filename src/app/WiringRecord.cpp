@@ -101,7 +101,7 @@ void Wiring::wireUnseenTrains() {
     });
     connect(&form_, &TForm1::clockTicked, keeper_, [this] {
         const QDateTime now = platform::clock().now();
-        keeper_->second(now, form_.CheckBox3->isChecked() &&
-                                 !health_->noPictureSince(now.toMSecsSinceEpoch()));
+        keeper_->second(now,
+                        form_.CheckBox3->isChecked() && health_->watching(now.toMSecsSinceEpoch()));
     });
 }

@@ -163,6 +163,11 @@ std::optional<PassageRow> rowFromValues(const ColumnValues& v) {
     row.train = QString::fromUtf8(v[TrainColumn]);
     row.planned = timeFrom(v[PlannedColumn], false);
     row.delayMin = intFrom(v[DelayColumn]);
+    // A delay beyond a day is none the program writes (its matching window is under half a
+    // day), only a hand's: left out as unreadable, so nothing summed or negated from it overflows.
+    constexpr int DayMinutes = 24 * 60;
+    if (row.delayMin && (*row.delayMin < -DayMinutes || *row.delayMin > DayMinutes))
+        row.delayMin.reset();
     row.block2S = numberFrom(v[Block2Column]);
     row.picture = QString::fromUtf8(v[PictureColumn]);
     row.direction = directionFrom(v[DirectionColumn]);

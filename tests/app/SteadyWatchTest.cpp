@@ -8,6 +8,7 @@
 #include "app/Wiring.h"
 #include "capture/BlockTap.h"
 #include "capture/CaptureWindow.h"
+#include "capture/FrameSource.h"
 #include "demo/DemoConditions.h"
 #include "detect/DetectionState.h"
 #include "platform/NoticeBoard.h"
@@ -16,11 +17,14 @@
 #include "setup/SetupMenu.h"
 #include "steady/SteadyDetector.h"
 #include "stitch/Band.h"
+#include "support/CsvRows.h"
 #include "support/RowName.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QLabel>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -65,6 +69,33 @@ protected:
             if (each)
                 each();
         }
+    }
+
+    // A folder camera, one picture a grab: a fresh one of noise (as a real camera's) for each
+    // 'n', the very same picture for each 's', a file no image reader takes for each 'x'.
+    QString folderCamera(const QString& name, const char* frames) {
+        QDir().mkpath(dataPath(name));
+        QImage same(64, 48, QImage::Format_RGB32);
+        same.fill(QColor(90, 120, 60));
+        quint32 seed = 1;
+        for (int i = 0; frames[i]; ++i) {
+            const QString file =
+                dataPath(QStringLiteral("%1/%2.png").arg(name).arg(i, 4, 10, QLatin1Char('0')));
+            if (frames[i] == 'x') {
+                QFile bad(file);
+                EXPECT_TRUE(bad.open(QIODevice::WriteOnly) && bad.write("no picture") > 0);
+                continue;
+            }
+            QImage picture = same.copy();
+            if (frames[i] == 'n')
+                for (int y = 0; y < picture.height(); ++y)
+                    for (int x = 0; x < picture.width(); ++x) {
+                        seed = seed * 1664525u + 1013904223u;
+                        picture.setPixel(x, y, qRgb(90 + int(seed >> 30), 120, 60));
+                    }
+            EXPECT_TRUE(picture.save(file));
+        }
+        return dataPath(name);
     }
 
     QDateTime origin_;
@@ -217,6 +248,62 @@ INSTANTIATE_TEST_SUITE_P(
                                     "", "", "", "", "", "not seen", "", "", ""}}},
                       NotSeenCase{"GivingNoPicture", false, {}}),
     RowName());
+
+// A camera that sends the same picture on and on is no picture: the panel says so from half a
+// minute on, no train is taken as not seen on it, it is linked anew as the back-off allows
+// (1, 2, 4, ... seconds apart), and the outage is kept.
+TEST_F(SteadyWatchTest, AFrozenCameraIsAnOutageAndNoTrainIsTakenAsNotSeen) {
+    record::matchMinutes = 0;
+    const QString camera = folderCamera("frozen", QByteArray(140, 's').constData());
+    const quint64 attempts = capture::linkAttempts();
+    auto form = watching(camera, "12:01 Sprinter\n");
+    runUntil(*form, 20000);
+    EXPECT_EQ(form->StatusBar1->panelText(TForm1::CameraPanel), camera);
+    EXPECT_EQ(capture::linkAttempts() - attempts, 1u) << "linked anew before it froze for long";
+    runUntil(*form, 130000); // the window of 12:01 closes at 12:02:00
+    const QString panel = form->StatusBar1->panelText(TForm1::CameraPanel);
+    EXPECT_TRUE(panel.startsWith("no picture since 12:00:0")) << panel.toStdString();
+    const QString tip = form->StatusBar1->findChildren<QLabel*>().at(2)->toolTip();
+    EXPECT_TRUE(tip.startsWith("the picture has not changed since 12:00:0")) << tip.toStdString();
+    // Frozen from about 31 s on, then steps of 1, 2, 4, 8, 16, 30 and 30 s: links anew at about
+    // 31, 32, 34, 38, 46, 62, 92 and 122 s; not one a tick.
+    const quint64 relinks = capture::linkAttempts() - attempts - 1;
+    EXPECT_GE(relinks, 6u);
+    EXPECT_LE(relinks, 8u);
+    EXPECT_FALSE(QFile::exists(dataPath("passages.csv")) && recordRows().size() > 1)
+        << recordRows().value(1).join(',').toStdString();
+    form->CheckBox3->setChecked(false);
+    form->clockTick();
+    const QList<QStringList> outages = readCsv(readFile("outages.csv")).rows;
+    ASSERT_EQ(outages.size(), 2);
+    EXPECT_TRUE(outages[1][0].startsWith("2026-06-15 12:00:0")) << outages[1][0].toStdString();
+    EXPECT_TRUE(outages[1][3].startsWith("the picture has not changed since 12:00:0"));
+}
+
+// With steady detection a frame that can't be used among good ones is skipped: the camera stays
+// linked. A run of them (three seconds without a frame) links it anew, once.
+TEST_F(SteadyWatchTest, OneBadFrameKeepsTheLinkARunOfThemRelinksOnce) {
+    struct Case {
+        const char* name;
+        const char* frames;
+        quint64 relinks;
+    } const cases[] = {
+        {"OneBadFrame", "nnnnnxnnnnnnxnnnnnnn", 0},
+        {"TwoBadFrames", "nnnnnxxnnnnnnnnnnnnn", 0},
+        {"ThreeBadFrames", "nnnnnxxxnnnnnnnnnnnn", 1},
+        {"FiveBadFrames", "nnnnnxxxxxnnnnnnnnnn", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString camera = folderCamera(c.name, c.frames);
+        const quint64 attempts = capture::linkAttempts();
+        auto form = watching(camera);
+        runUntil(*form, 19000);
+        EXPECT_EQ(capture::linkAttempts() - attempts, 1 + c.relinks);
+        form.reset();
+        capture::setDriverSource(QString());
+    }
+}
 
 // With the distance between the blocks given, the train's speed and length: the distance over
 // the time its front took from block to block, and that speed over the time a block was covered,

@@ -208,8 +208,9 @@ TEST_F(RealFootage, TwoTrainsTenSecondsApartAreTwo) {
             EXPECT_EQ(out.passages.size(), 2) << qPrintable(two.name) << " at " << 30 / every;
             const qint64 secondFrontMs =
                 qint64(*one.trainTo + 1 + 10 * footage::ClipFramesPerSecond) * 1000 / 30;
-            if (!out.loggedMs.isEmpty())
+            if (!out.loggedMs.isEmpty()) {
                 EXPECT_LT(out.loggedMs[0], secondFrontMs) << qPrintable(two.name);
+            }
         }
     }
 }
