@@ -173,6 +173,13 @@ TEST_F(RealFootage, EveryTrainOnceTheRightWayAndNothingOnAnEmptyTrack) {
                              .arg(name)
                              .arg(out.passages.size())
                              .arg(out.passages.isEmpty() ? QString() : out.passages[0].direction) +
+                         (out.passages.size() == 1 && scene.trainTo
+                              ? QStringLiteral(", seen %1 s of %2 s, logged %3 s after the tail")
+                                    .arg(out.passages[0].seenMs / 1000.0)
+                                    .arg((*scene.trainTo - *scene.trainFrom + 1) / 30.0, 0, 'f', 2)
+                                    .arg((out.loggedMs[0] - qint64(*scene.trainTo) * 1000 / 30) /
+                                         1000.0)
+                              : QString()) +
                          (says.isEmpty()
                               ? QString()
                               : QStringLiteral("  <- ") + says.join(QStringLiteral("; "))) +
