@@ -35,6 +35,7 @@ namespace setup {
 class SetupMenu;
 }
 class SteadyWatch;
+class BandPlacement;
 
 class Wiring : public QObject {
 public:
@@ -46,6 +47,7 @@ public:
     scores::ScoreHistory& history() const { return *history_; }
     camerahealth::CameraHealth& health() const { return *health_; }
     setup::SetupMenu& setupMenu() const { return *setupMenu_; }
+    BandPlacement& bandPlacement() const { return *bandPlacement_; }
     platform::NoticeBoard& notices() const { return *notices_; }
     SteadyWatch& steady() const { return *steady_; }
 
@@ -84,6 +86,7 @@ private:
     camerahealth::StillPicture still_;
     SteadyWatch* steady_;
     setup::SetupMenu* setupMenu_;
+    BandPlacement* bandPlacement_;
     QPointer<scores::ScoresWindow> scoresWindow_;
     QPointer<passages::PassagesWindow> passagesWindow_;
     // The labels the timetable's lines give ("Trein van " and the line): a label that is none

@@ -63,6 +63,8 @@ private:
     std::vector<QRect> rects_;
     std::vector<size_t> offsets_;
     mutable std::vector<uint8_t> scratch_;
+    int bandRect_ = -1; // which of rects_ holds the band's source; -1: none
+    QSize bandSize_;    // the band as painted
 };
 
 // The samples of a frame of frameSize whose pixels readRect gives, as painted into the

@@ -115,10 +115,11 @@ RowKind kindFromText(QStringView text) {
 }
 
 QStringList columnNames() {
-    return {QStringLiteral("date"),    QStringLiteral("time"),      QStringLiteral("train"),
-            QStringLiteral("planned"), QStringLiteral("delay_min"), QStringLiteral("block2_s"),
-            QStringLiteral("picture"), QStringLiteral("direction"), QStringLiteral("seen_s"),
-            QStringLiteral("kind"),    QStringLiteral("speed_kmh"), QStringLiteral("length_m")};
+    return {QStringLiteral("date"),         QStringLiteral("time"),      QStringLiteral("train"),
+            QStringLiteral("planned"),      QStringLiteral("delay_min"), QStringLiteral("block2_s"),
+            QStringLiteral("picture"),      QStringLiteral("direction"), QStringLiteral("seen_s"),
+            QStringLiteral("kind"),         QStringLiteral("speed_kmh"), QStringLiteral("length_m"),
+            QStringLiteral("train_picture")};
 }
 
 QStringList rowFields(const PassageRow& row) {
@@ -146,6 +147,7 @@ QStringList rowFields(const PassageRow& row) {
     fields[KindColumn] = kindText(row.kind);
     fields[SpeedColumn] = numberText(row.speedKmh);
     fields[LengthColumn] = numberText(row.lengthM);
+    fields[TrainPictureColumn] = row.trainPicture;
     return fields;
 }
 
@@ -172,6 +174,7 @@ std::optional<PassageRow> rowFromValues(const ColumnValues& v) {
     row.seenS = numberFrom(v[SeenColumn]);
     row.speedKmh = numberFrom(v[SpeedColumn]);
     row.lengthM = numberFrom(v[LengthColumn]);
+    row.trainPicture = QString::fromUtf8(v[TrainPictureColumn]);
     return row;
 }
 

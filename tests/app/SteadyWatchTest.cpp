@@ -3,6 +3,7 @@
 // view, the fields, a row with its direction and seconds in view, and a picture of it.
 #include "support/PassageTest.h"
 
+#include "app/BandPlacement.h"
 #include "app/SteadyWatch.h"
 #include "app/Wiring.h"
 #include "capture/BlockTap.h"
@@ -15,6 +16,7 @@
 #include "scores/ScoreHistory.h"
 #include "setup/SetupMenu.h"
 #include "steady/SteadyDetector.h"
+#include "stitch/Band.h"
 #include "support/CsvRows.h"
 #include "support/RowName.h"
 
@@ -23,6 +25,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <cstdlib>
@@ -124,7 +127,7 @@ TEST_F(SteadyWatchTest, ATrainIsLoggedOnceWithItsWayItsTimeInViewAndItsPicture) 
     const QList<QStringList> rows = recordRows();
     ASSERT_EQ(rows.size(), 2);
     const QStringList& row = rows[1];
-    ASSERT_EQ(row.size(), 12);
+    ASSERT_EQ(row.size(), 13);
     EXPECT_EQ(row[7], steady::OneToTwo);
     bool whole = false;
     // The train covers the blocks for some four seconds at its speed.
@@ -151,6 +154,58 @@ TEST_F(SteadyWatchTest, ATrainIsLoggedOnceWithItsWayItsTimeInViewAndItsPicture) 
     EXPECT_TRUE(history.steady());
     EXPECT_GT(history.steadySize(), 10 * (train.clearMs + 8000) / 1000 / 2);
     EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.texts().join('\n').toStdString();
+}
+
+// While a train is in view, and only then, the tap reads the band along the track, and the
+// train comes out whole, at its speed.
+TEST_F(SteadyWatchTest, TheTrainInViewIsStitchedFromTheBand) {
+    const demo::World scene({demo::Condition::Day, demo::Pace::Real});
+    const demo::Run& train = scene.runs().first();
+    auto form = watching(QStringLiteral("demo:day"));
+    int stitched = 0;
+    QObject::connect(&form->wiring().steady(), &SteadyWatch::trainStitched,
+                     [&](const stitch::Stitched&) { ++stitched; });
+    bool bandSeen = false, bandWithoutTrain = false;
+    runUntil(*form, train.clearMs + 8000, [&] {
+        const bool band = !capture::blockTap().layout().band.isEmpty();
+        bandSeen |= band;
+        bandWithoutTrain |= band && !form->wiring().steady().detector().trainInView();
+    });
+    EXPECT_TRUE(bandSeen);
+    EXPECT_FALSE(bandWithoutTrain);
+    EXPECT_EQ(stitched, 1);
+    const std::optional<stitch::Stitched>& s = form->wiring().steady().stitched();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->picture.height(), form->wiring().steady().band().height());
+    EXPECT_NEAR(s->lengthPixels, train.length, 0.05 * train.length);
+    EXPECT_NEAR(s->pixelsPerSecond, train.speed, 0.05 * train.speed);
+    EXPECT_TRUE(s->leftToRight);
+}
+
+// setup → place the stitching band: two presses on the picture are its corners, and do nothing
+// else; the band from the blocks again with the other item.
+TEST_F(SteadyWatchTest, TheBandIsPlacedWithTwoPresses) {
+    auto form = watching(QStringLiteral("demo"));
+    runUntil(*form, 1000);
+    SteadyWatch& steady = form->wiring().steady();
+    const QRect fromBlocks = steady.band();
+    EXPECT_EQ(fromBlocks, stitch::defaultBand({blok1x, blok1y}, {blok2x, blok2y}, steady::BlockSize,
+                                              QSize(320, 240)));
+    form->Edit1->setText(QStringLiteral("untouched"));
+    form->wiring().bandPlacement().placeItem->trigger();
+    QTest::mousePress(form->clientArea(), Qt::LeftButton, {}, QPoint(300, 150));
+    EXPECT_EQ(steady.band(), fromBlocks);
+    QTest::mousePress(form->clientArea(), Qt::LeftButton, {}, QPoint(10, 60));
+    EXPECT_EQ(steady.band(), QRect(QPoint(10, 60), QPoint(300, 150)));
+    EXPECT_EQ(form->Edit1->text(), "untouched") << "the presses placed the band, nothing else";
+    EXPECT_EQ(form->StatusBar1->panelText(TForm1::NoticePanel),
+              "stitching band 291 x 91 at (10, 60)");
+    // The next press is the picture's again.
+    QTest::mousePress(form->clientArea(), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_NE(form->Edit1->text(), "untouched");
+
+    form->wiring().bandPlacement().blocksItem->trigger();
+    EXPECT_EQ(steady.band(), fromBlocks);
 }
 
 // A line of the way the demo's trains never go is a train not seen once its window closed, when
@@ -190,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NotSeenCase{"Working",
                                   true,
                                   {{"2026-06-15", "", "Trein van 12:01 Sprinter 2\u21921", "12:01",
-                                    "", "", "", "", "", "not seen", "", ""}}},
+                                    "", "", "", "", "", "not seen", "", "", ""}}},
                       NotSeenCase{"GivingNoPicture", false, {}}),
     RowName());
 
@@ -262,7 +317,7 @@ TEST_F(SteadyWatchTest, WithTheBlocksDistanceItsSpeedAndLength) {
 
     const QList<QStringList> rows = recordRows();
     ASSERT_EQ(rows.size(), 2);
-    ASSERT_EQ(rows[1].size(), 12);
+    ASSERT_EQ(rows[1].size(), 13);
     const double gapS = std::abs(train.reachesMs(blok2x) - train.reachesMs(blok1x)) / 1000.0;
     const double coveredS = ((train.leavesMs(blok1x) - train.reachesMs(blok1x)) +
                              (train.leavesMs(blok2x) - train.reachesMs(blok2x))) /
@@ -274,6 +329,16 @@ TEST_F(SteadyWatchTest, WithTheBlocksDistanceItsSpeedAndLength) {
     EXPECT_TRUE(number) << rows[1][10].toStdString();
     EXPECT_NEAR(rows[1][11].toDouble(&number), lengthM, lengthM * 0.2);
     EXPECT_TRUE(number) << rows[1][11].toStdString();
+    // They come from the train's motion, which the stitched picture measures to a few per cent:
+    // the blocks' 40 px are 10 m.
+    EXPECT_NEAR(rows[1][10].toDouble(), train.speed / 4 * 3.6, train.speed / 4 * 3.6 * 0.05);
+    EXPECT_NEAR(rows[1][11].toDouble(), train.length / 4.0, train.length / 4.0 * 0.05);
+    // The whole train beside the passage's picture.
+    EXPECT_EQ(rows[1][12], QString(rows[1][6]).replace(".jpg", "-train.jpg"));
+    QImageReader reader(dataPath(rows[1][12]));
+    const QImage whole = reader.read();
+    ASSERT_FALSE(whole.isNull()) << rows[1][12].toStdString();
+    EXPECT_NEAR(whole.width(), train.length, 0.05 * train.length);
 }
 
 // Steady detection off again: the block tap is off, and the scan tick's own detector watches.

@@ -119,6 +119,25 @@ TEST(BlockTapReadTest, AFittedFrameIsReadAsItIsPainted) {
         }
 }
 
+TEST(BlockTapReadTest, TheBandIsReadWholeAsPainted) {
+    const QImage frame = randomImage({320, 240}, 3);
+    TapLayout layout;
+    layout.regions[0] = QRect(40, 30, 17, 17);
+    TapSample sample;
+    ASSERT_TRUE(capture::extractFromImage(layout, frame, sample));
+    EXPECT_TRUE(sample.band.isNull()) << "no band asked for";
+
+    // Reaching beyond the picture: the part inside.
+    layout.band = QRect(10, 100, 400, 60);
+    ASSERT_TRUE(capture::extractFromImage(layout, frame, sample));
+    EXPECT_EQ(sample.band, frame.copy(QRect(10, 100, 310, 60)));
+
+    // A 640 x 480 frame painted at 320 x 240: the band at its painted size.
+    layout.box = QSize(320, 240);
+    ASSERT_TRUE(capture::extractFromImage(layout, randomImage({640, 480}, 4), sample));
+    EXPECT_EQ(sample.band.size(), QSize(310, 60));
+}
+
 // ---- Raw frames: converted only where the tap looks ----
 
 GstVideoInfo infoFor(const char* caps) {
@@ -300,9 +319,8 @@ TEST_P(JpegSamplingTest, AnyRowsWantedAreThoseOfAWholeDecode) {
                 ASSERT_EQ(rows.width(), whole.width());
                 for (int y : {a, b}) {
                     ASSERT_NE(rows.row(y), nullptr);
-                    ASSERT_EQ(memcmp(rows.row(y), whole.constScanLine(y),
-                                     size_t(whole.width()) * 3),
-                              0)
+                    ASSERT_EQ(
+                        memcmp(rows.row(y), whole.constScanLine(y), size_t(whole.width()) * 3), 0)
                         << "rows " << a << " and " << b << ", row " << y << " wrong at "
                         << whole.width() << " x " << whole.height();
                 }
@@ -312,17 +330,18 @@ TEST_P(JpegSamplingTest, AnyRowsWantedAreThoseOfAWholeDecode) {
 
 // The layouts cameras send (4:4:4, 4:2:2, 4:2:0, grey), some they rarely do, and odd ones a
 // hostile stream may declare.
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, JpegSamplingTest,
-    ::testing::Values(Sampling{"Full", 3, 1, 1, false}, Sampling{"HalfAcross", 3, 2, 1, false},
-                      Sampling{"HalfBothWays", 3, 2, 2, false},
-                      Sampling{"HalfBothWaysProgressive", 3, 2, 2, true},
-                      Sampling{"HalfDown", 3, 1, 2, false},
-                      Sampling{"QuarterAcross", 3, 4, 1, false},
-                      Sampling{"ThirdAcrossHalfDown", 3, 3, 2, false},
-                      Sampling{"QuarterDown", 3, 1, 4, false}, Sampling{"Grey", 1, 1, 1, false},
-                      Sampling{"GreyThreeDown", 1, 1, 3, false}),
-    testsupport::RowName());
+INSTANTIATE_TEST_SUITE_P(Layouts, JpegSamplingTest,
+                         ::testing::Values(Sampling{"Full", 3, 1, 1, false},
+                                           Sampling{"HalfAcross", 3, 2, 1, false},
+                                           Sampling{"HalfBothWays", 3, 2, 2, false},
+                                           Sampling{"HalfBothWaysProgressive", 3, 2, 2, true},
+                                           Sampling{"HalfDown", 3, 1, 2, false},
+                                           Sampling{"QuarterAcross", 3, 4, 1, false},
+                                           Sampling{"ThirdAcrossHalfDown", 3, 3, 2, false},
+                                           Sampling{"QuarterDown", 3, 1, 4, false},
+                                           Sampling{"Grey", 1, 1, 1, false},
+                                           Sampling{"GreyThreeDown", 1, 1, 3, false}),
+                         testsupport::RowName());
 
 TEST(JpegRowsTest, ACutOrDamagedFrameGivesNoRowsAndStrayBytesAreHarmless) {
     const QByteArray jpeg = jpegOf(gradient({320, 240}));

@@ -64,17 +64,17 @@ TEST_F(ImportedDayTest, TheImportedTimetableMatchesTheDaysPassages) {
     EXPECT_EQ(readFile(QStringLiteral("passages.csv")).toStdString(),
               "\xEF\xBB\xBF"
               "date,time,train,planned,delay_min,block2_s,picture,direction,seen_s,kind,"
-              "speed_kmh,length_m\r\n"
+              "speed_kmh,length_m,train_picture\r\n"
               "2026-06-15,00:23:10,Trein van 00:22 1405 Nachttrein 2\u21921,00:22,1,,,2\u21921,,"
-              "matched,,\r\n"
-              "2026-06-15,,Trein van 00:42 1401 Nachttrein 2\u21921,00:42,,,,,,not seen,,\r\n"
+              "matched,,,\r\n"
+              "2026-06-15,,Trein van 00:42 1401 Nachttrein 2\u21921,00:42,,,,,,not seen,,,\r\n"
               "2026-06-15,07:05:00,Trein van 07:03 IC 3500 Utrecht Centraal 1\u21922,07:03,2,,,"
-              "1\u21922,,matched,,\r\n"
+              "1\u21922,,matched,,,\r\n"
               "2026-06-15,07:13:30,Trein van 07:14 IC 3541 Zwolle 2\u21921,07:14,-1,,,2\u21921,,"
-              "matched,,\r\n"
-              "2026-06-15,07:40:00,,,,,,1\u21922,,extra,,\r\n"
+              "matched,,,\r\n"
+              "2026-06-15,07:40:00,,,,,,1\u21922,,extra,,,\r\n"
               "2026-06-15,08:20:00,Trein van 08:17 SPR Utrecht Centraal 1\u21922,08:17,3,,,,,"
-              "matched,,\r\n");
+              "matched,,,\r\n");
 }
 
 } // namespace

@@ -120,10 +120,15 @@ protected:
     }
 };
 
-TEST_F(RealFootage, EveryTrainOnceTheRightWayAndNothingOnAnEmptyTrack) {
+// One clip's scenes each, so that the clips are watched side by side.
+class RealClip : public RealFootage, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RealClip, EveryTrainOnceTheRightWayAndNothingOnAnEmptyTrack) {
     QStringList wrong;
     QStringList table;
     for (const Scene& scene : footage::scenes()) {
+        if (scene.clip != QLatin1String(GetParam()))
+            continue;
         const footage::Clip& clip = footage::clip(scene.clip);
         const QVector<QImage>& clipFrames = frames(scene.clip);
         ASSERT_FALSE(clipFrames.isEmpty()) << qPrintable(scene.clip);
@@ -194,6 +199,9 @@ TEST_F(RealFootage, EveryTrainOnceTheRightWayAndNothingOnAnEmptyTrack) {
     std::printf("%s\n", qPrintable(table.join(QLatin1Char('\n'))));
     EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.join(QLatin1Char('\n')));
 }
+
+INSTANTIATE_TEST_SUITE_P(Clips, RealClip, ::testing::Values("day", "night", "rain", "snow"),
+                         [](const auto& info) { return std::string(info.param); });
 
 } // namespace
 
