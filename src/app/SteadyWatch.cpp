@@ -27,6 +27,8 @@ SteadyWatch::SteadyWatch(TForm1& form, QObject* parent) : QObject(parent), form_
             [this] { takeSamples(); });
 
     connect(&detector_, &steady::SteadyDetector::trainInViewChanged, this, [this](bool inView) {
+        // The picture is asked for while a train is in view: of the frame it was asked at.
+        capture::blockTap().setPrompt(inView && watching_);
         if (watching_)
             form_.CheckBox2->setChecked(inView);
     });
@@ -40,8 +42,10 @@ SteadyWatch::SteadyWatch(TForm1& form, QObject* parent) : QObject(parent), form_
 }
 
 SteadyWatch::~SteadyWatch() {
-    if (watching_)
+    if (watching_) {
+        capture::blockTap().setPrompt(false);
         capture::blockTap().setLayout({});
+    }
 }
 
 void SteadyWatch::followSwitches() {
@@ -59,6 +63,7 @@ void SteadyWatch::followSwitches() {
         return;
     watching_ = watch;
     if (!watch) {
+        capture::blockTap().setPrompt(false);
         capture::blockTap().setLayout({});
         capture::blockTap().take();
         form_.CheckBox2->setChecked(false);

@@ -15,6 +15,7 @@
 #include <gst/video/video.h>
 #include <jpeglib.h>
 #include <random>
+#include <thread>
 
 using namespace capturetest;
 using capture::BlockTap;
@@ -300,9 +301,8 @@ TEST_P(JpegSamplingTest, AnyRowsWantedAreThoseOfAWholeDecode) {
                 ASSERT_EQ(rows.width(), whole.width());
                 for (int y : {a, b}) {
                     ASSERT_NE(rows.row(y), nullptr);
-                    ASSERT_EQ(memcmp(rows.row(y), whole.constScanLine(y),
-                                     size_t(whole.width()) * 3),
-                              0)
+                    ASSERT_EQ(
+                        memcmp(rows.row(y), whole.constScanLine(y), size_t(whole.width()) * 3), 0)
                         << "rows " << a << " and " << b << ", row " << y << " wrong at "
                         << whole.width() << " x " << whole.height();
                 }
@@ -312,17 +312,18 @@ TEST_P(JpegSamplingTest, AnyRowsWantedAreThoseOfAWholeDecode) {
 
 // The layouts cameras send (4:4:4, 4:2:2, 4:2:0, grey), some they rarely do, and odd ones a
 // hostile stream may declare.
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, JpegSamplingTest,
-    ::testing::Values(Sampling{"Full", 3, 1, 1, false}, Sampling{"HalfAcross", 3, 2, 1, false},
-                      Sampling{"HalfBothWays", 3, 2, 2, false},
-                      Sampling{"HalfBothWaysProgressive", 3, 2, 2, true},
-                      Sampling{"HalfDown", 3, 1, 2, false},
-                      Sampling{"QuarterAcross", 3, 4, 1, false},
-                      Sampling{"ThirdAcrossHalfDown", 3, 3, 2, false},
-                      Sampling{"QuarterDown", 3, 1, 4, false}, Sampling{"Grey", 1, 1, 1, false},
-                      Sampling{"GreyThreeDown", 1, 1, 3, false}),
-    testsupport::RowName());
+INSTANTIATE_TEST_SUITE_P(Layouts, JpegSamplingTest,
+                         ::testing::Values(Sampling{"Full", 3, 1, 1, false},
+                                           Sampling{"HalfAcross", 3, 2, 1, false},
+                                           Sampling{"HalfBothWays", 3, 2, 2, false},
+                                           Sampling{"HalfBothWaysProgressive", 3, 2, 2, true},
+                                           Sampling{"HalfDown", 3, 1, 2, false},
+                                           Sampling{"QuarterAcross", 3, 4, 1, false},
+                                           Sampling{"ThirdAcrossHalfDown", 3, 3, 2, false},
+                                           Sampling{"QuarterDown", 3, 1, 4, false},
+                                           Sampling{"Grey", 1, 1, 1, false},
+                                           Sampling{"GreyThreeDown", 1, 1, 3, false}),
+                         testsupport::RowName());
 
 TEST(JpegRowsTest, ACutOrDamagedFrameGivesNoRowsAndStrayBytesAreHarmless) {
     const QByteArray jpeg = jpegOf(gradient({320, 240}));
@@ -467,6 +468,77 @@ TEST_F(BlockTapTest, TheDemoIsAskedForItsFramesWhileTheTapIsOn) {
     setClock(2000);
     capture::blockTap().pull();
     EXPECT_TRUE(capture::blockTap().take().isEmpty());
+}
+
+// Samples offered from a source's own thread, the last with a picture if one is given; then
+// what the application's thread is told by its queued calls alone, without the wake timer.
+struct Told {
+    int wakes = 0;
+    QVector<TapSample> taken;
+};
+
+Told offeredFromAThread(int count, const QImage& pictureOfLast = {}) {
+    BlockTap& tap = capture::blockTap();
+    // What an earlier test left posted is not this one's.
+    QCoreApplication::sendPostedEvents(&tap, QEvent::MetaCall);
+    (void)tap.take();
+    Told told;
+    const QMetaObject::Connection c = QObject::connect(&tap, &BlockTap::samplesReady, [&] {
+        ++told.wakes;
+        told.taken += tap.take();
+    });
+    std::thread source([&] {
+        for (int i = 0; i < count; ++i) {
+            TapSample s;
+            s.ms = 1000 + 40 * i;
+            s.number = quint64(i + 1);
+            if (i == count - 1)
+                s.picture = pictureOfLast;
+            tap.offer(std::move(s));
+        }
+    });
+    source.join();
+    QCoreApplication::sendPostedEvents(&tap, QEvent::MetaCall);
+    QObject::disconnect(c);
+    return told;
+}
+
+TEST_F(BlockTapTest, AThreadsSamplesWaitForTheWakeUnlessATrainIsInViewOrAPictureCame) {
+    BlockTap& tap = capture::blockTap();
+    tap.setLayout(someLayout());
+    // Not told at once; the wake brings them all, in order, with their own times.
+    const Told waiting = offeredFromAThread(20);
+    EXPECT_EQ(waiting.wakes, 0);
+    EXPECT_TRUE(waiting.taken.isEmpty());
+    int wakes = 0;
+    QVector<TapSample> woken;
+    const QMetaObject::Connection c = QObject::connect(&tap, &BlockTap::samplesReady, [&] {
+        ++wakes;
+        woken += tap.take();
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !woken.isEmpty(); }, 5000));
+    QObject::disconnect(c);
+    EXPECT_EQ(wakes, 1);
+    ASSERT_EQ(woken.size(), 20);
+    for (qsizetype i = 0; i < woken.size(); ++i) {
+        EXPECT_EQ(woken[i].number, quint64(i + 1));
+        EXPECT_EQ(woken[i].ms, 1000 + 40 * i);
+    }
+
+    // A train in view: told as they come.
+    tap.setPrompt(true);
+    const Told prompt = offeredFromAThread(3);
+    tap.setPrompt(false);
+    EXPECT_EQ(prompt.wakes, 1);
+    EXPECT_EQ(prompt.taken.size(), 3);
+
+    // The train's picture: told at once, with the samples before it.
+    QImage picture(8, 8, QImage::Format_BGR888);
+    picture.fill(Qt::red);
+    const Told withPicture = offeredFromAThread(3, picture);
+    EXPECT_EQ(withPicture.wakes, 1);
+    ASSERT_EQ(withPicture.taken.size(), 3);
+    EXPECT_FALSE(withPicture.taken.last().picture.isNull());
 }
 
 } // namespace
