@@ -7,11 +7,19 @@
 
 namespace {
 
+// Half a day either way.
+constexpr int MaxOffsetMinutes = 720;
+
 // Small enough that a picture of it is a sane bitmap, large enough for any camera.
 constexpr int MaxSide = 8192;
+// Large enough to hold a block with its margin several times over. Each pixel of a smaller
+// picture stands for so many of the camera's that sampling the blocks of one frame would take
+// most of a second on the streaming thread.
+constexpr int MinWidth = 64, MinHeight = 48;
 constexpr int MaxFramesPerSecond = 1000;
 
-// "320x240": two whole numbers from 1 to MaxSide with an x between them.
+// "320x240": two whole numbers, at least MinWidth and MinHeight and at most MaxSide, with an x
+// between them.
 std::optional<QSize> frameSizeOf(const QString& text) {
     const QStringList parts = text.split(QLatin1Char('x'));
     if (parts.size() != 2)
@@ -23,8 +31,8 @@ std::optional<QSize> frameSizeOf(const QString& text) {
         return !part.isEmpty() && std::all_of(part.begin(), part.end(),
                                               [](QChar c) { return c >= u'0' && c <= u'9'; });
     };
-    if (!wideOk || !highOk || !digits(parts[0]) || !digits(parts[1]) || width < 1 || height < 1 ||
-        width > MaxSide || height > MaxSide)
+    if (!wideOk || !highOk || !digits(parts[0]) || !digits(parts[1]) || width < MinWidth ||
+        height < MinHeight || width > MaxSide || height > MaxSide)
         return std::nullopt;
     return QSize(width, height);
 }
@@ -59,6 +67,7 @@ std::optional<std::array<QPoint, 2>> blocksOf(const QString& text) {
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
     CommandLine line;
+    bool importing = false;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         auto value = [&](const QString& name, QString& into) {
@@ -92,9 +101,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                 return line;
             const std::optional<QSize> parsed = frameSizeOf(size);
             if (!parsed) {
-                line.error = QStringLiteral("--size needs a width and a height in pixels from 1 "
-                                            "to %1, such as 320x240, not \"%2\"")
-                                 .arg(QString::number(MaxSide), size);
+                line.error = QStringLiteral("--size needs a width from %1 and a height from %2 "
+                                            "pixels, both up to %3, such as 320x240, not \"%4\"")
+                                 .arg(QString::number(MinWidth), QString::number(MinHeight),
+                                      QString::number(MaxSide), size);
                 return line;
             }
             line.size = *parsed;
@@ -163,10 +173,65 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             line.onPassage = program.contains(QLatin1Char('/'))
                                  ? QDir::cleanPath(QFileInfo(program).absoluteFilePath())
                                  : program;
+        } else if (value(QStringLiteral("--import-gtfs"), line.importGtfs) ||
+                   value(QStringLiteral("--stop"), line.importStop) ||
+                   value(QStringLiteral("--out"), line.importOut)) {
+            if (!line.error.isEmpty())
+                return line;
+            importing = true;
+        } else if (arg == QLatin1String("--all-routes")) {
+            line.allRoutes = importing = true;
+        } else if (QString date; value(QStringLiteral("--date"), date)) {
+            if (!line.error.isEmpty())
+                return line;
+            importing = true;
+            line.importDate = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
+            if (!line.importDate.isValid() || date.size() != 10) {
+                line.error =
+                    QStringLiteral("--date needs a date as YYYY-MM-DD, not \"%1\"").arg(date);
+                return line;
+            }
+        } else if (QString offset; value(QStringLiteral("--offset"), offset)) {
+            if (!line.error.isEmpty())
+                return line;
+            importing = true;
+            const bool negative = offset.startsWith(u'-');
+            const std::optional<int> minutes =
+                wholeNumber(negative ? offset.mid(1) : offset, 0, MaxOffsetMinutes);
+            if (!minutes) {
+                line.error = QStringLiteral("--offset needs a whole number of minutes from -%1 to "
+                                            "%1, not \"%2\"")
+                                 .arg(QString::number(MaxOffsetMinutes), offset);
+                return line;
+            }
+            line.importOffset = negative ? -*minutes : *minutes;
+        } else if (QString rule; value(QStringLiteral("--direction"), rule)) {
+            if (!line.error.isEmpty())
+                return line;
+            importing = true;
+            const qsizetype equals = rule.lastIndexOf(u'=');
+            const record::Direction direction =
+                equals > 0 ? record::directionFromText(rule.mid(equals + 1))
+                           : record::Direction::Unknown;
+            if (direction == record::Direction::Unknown) {
+                line.error = QStringLiteral("--direction needs a direction_id or headsign, \"=\" "
+                                            "and 1->2 or 2->1, such as 0=1->2, not \"%1\"")
+                                 .arg(rule);
+                return line;
+            }
+            line.directions.push_back({rule.left(equals), direction});
         } else {
             line.error = QStringLiteral("unknown option: %1").arg(arg);
             return line;
         }
+    }
+    if (importing &&
+        (line.importGtfs.isEmpty() || line.importStop.isEmpty() || !line.importDate.isValid()))
+    {
+        line.error = QStringLiteral("--import-gtfs needs --stop and --date, and --stop, --date, "
+                                    "--offset, --out, --all-routes and --direction go with "
+                                    "--import-gtfs");
+        return line;
     }
     if (line.replay.isEmpty() && (line.blocks || line.framesPerSecond)) {
         line.error = QStringLiteral("%1 goes with --replay")
@@ -183,8 +248,9 @@ QString usageText() {
     return QStringLiteral(
         "usage: spoorwacht [--camera SOURCE] [--size WxH] [--data-dir DIR] [--keep-days N] "
         "[--steady] [--match-minutes N] [--block-distance METRES] [--notify] "
-        "[--on-passage PROGRAM] [--replay FILE [--blocks X1,Y1,X2,Y2] [--fps N]] [--help] "
-        "[--version]\n"
+        "[--on-passage PROGRAM] [--replay FILE [--blocks X1,Y1,X2,Y2] [--fps N]] "
+        "[--import-gtfs FEED.zip --stop NAME_OR_ID --date YYYY-MM-DD [--offset MINUTES] "
+        "[--out FILE] [--all-routes] [--direction KEY=DIR]] [--help] [--version]\n"
         "\n"
         "Watches a railway track through a camera and logs every train that passes.\n"
         "\n"
@@ -198,10 +264,11 @@ QString usageText() {
         "                   Default: the first video capture device found.\n"
         "  --size WxH       deliver frames of W x H pixels, e.g. 320x240 for an HD or IP\n"
         "                   camera: the camera's mode of that size if it has one, else\n"
-        "                   each frame scaled to fit, the rest black.\n"
+        "                   each frame scaled to fit, the rest black. At least 64x48.\n"
         "                   Default: the source's own size.\n"
         "  --data-dir DIR   where train.bmp, tijden.txt, passages.csv and the pictures\n"
-        "                   of passages live.\n"
+        "                   of passages live; a relative DIR is taken from the current\n"
+        "                   directory at start.\n"
         "                   Default: ~/.local/share/spoorwacht\n"
         "  --keep-days N    keep the pictures of passages (DIR/passages/<date>/) for N days;\n"
         "                   older day folders are removed at start and once a day,\n"
@@ -240,6 +307,27 @@ QString usageText() {
         "                   SPOORWACHT_TIME, SPOORWACHT_TRAIN, SPOORWACHT_DELAY_MIN,\n"
         "                   SPOORWACHT_PICTURE, ... and SPOORWACHT_JSON. It is stopped\n"
         "                   after 30 seconds; 4 run at once. \"\" runs none.\n"
+        "  --import-gtfs FEED.zip\n"
+        "                   write a timetable from an operator's GTFS feed, without a\n"
+        "                   window: the trains that call at one stop on one date, one\n"
+        "                   line each, \"hh:mm name direction\", by time. Exits 2 on bad\n"
+        "                   input and leaves the timetable as it was.\n"
+        "  --stop NAME_OR_ID\n"
+        "                   the stop: its stop_id, or a part of its name in any case;\n"
+        "                   a station takes its platforms' trains. When several match,\n"
+        "                   they are listed.\n"
+        "  --date YYYY-MM-DD\n"
+        "                   the day whose trains are written.\n"
+        "  --offset MINUTES\n"
+        "                   minutes from the stop's time to the camera's spot, -720 to\n"
+        "                   720 (negative: the camera sees the train before the stop).\n"
+        "                   Default: 0\n"
+        "  --out FILE       the timetable to write. Default: DIR/tijden.txt\n"
+        "  --all-routes     buses, trams, ferries and the rest too; else rail routes only\n"
+        "                   (route types 2 and 100 to 117).\n"
+        "  --direction KEY=DIR\n"
+        "                   the blocks' direction (1->2 or 2->1) of the trips whose\n"
+        "                   direction_id (0 or 1) or headsign is KEY; may be repeated.\n"
         "  --help           show this text\n"
         "  --version        show the version\n");
 }

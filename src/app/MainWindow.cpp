@@ -2,8 +2,10 @@
 // the two timers.
 #include "app/Unit1.h"
 
+#include "app/TimetableImport.h"
 #include "app/Wiring.h"
 #include "capture/CaptureWindow.h"
+#include "platform/Boxes.h"
 #include "platform/FormBuilding.h"
 #include "platform/FormFont.h"
 #include "setup/SetupMenu.h"
@@ -26,9 +28,17 @@ TForm1::TForm1() {
     // Code inside the creation handler reaches the window through Form1.
     Form1 = this;
     buildComponents();
+    // A start with "scan" remembered is one nobody may be watching: a box of the creation
+    // handler waits until the window is up and watching, instead of holding up the camera.
+    if (wiring_->setupMenu().scanRemembered())
+        startupBox_.emplace();
     platform::guarded([this] { FormCreate(this); });
     // A setup the user chose to remember goes over the start values just assigned.
     platform::guarded([this] { wiring_->setupMenu().restoreAtStart(); });
+    if (startupBox_ && *startupBox_)
+        QTimer::singleShot(
+            0, this, [text = **startupBox_] { platform::showBox(platform::BoxKind::Error, text); });
+    startupBox_.reset();
 }
 
 TForm1::~TForm1() {
@@ -52,6 +62,7 @@ void TForm1::buildComponents() {
     file1 = MainMenu1->addMenu(QStringLiteral("file"));
     filter1 = file1->addAction(QStringLiteral("filter"));
     open1 = file1->addAction(QStringLiteral("exit"));
+    addTimetableImport(*this);
     setMenuBar(MainMenu1);
 
     StatusBar1 =

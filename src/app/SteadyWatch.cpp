@@ -5,6 +5,7 @@
 #include "capture/CaptureWindow.h"
 #include "detect/DetectionState.h"
 #include "platform/ErrorGuard.h"
+#include "stitch/Band.h"
 
 #include <algorithm>
 
@@ -31,6 +32,18 @@ SteadyWatch::SteadyWatch(TForm1& form, QObject* parent) : QObject(parent), form_
         capture::blockTap().setPrompt(inView && watching_);
         if (watching_)
             form_.CheckBox2->setChecked(inView);
+        // The band is read only while a train is in view, and stitched.
+        if (inView) {
+            stitcher_.clear();
+            stitched_.reset();
+            stitching_ = true;
+        } else if (stitching_) {
+            stitching_ = false;
+            stitched_ = stitcher_.finish();
+            stitcher_.clear();
+            emit trainStitched(*stitched_);
+        }
+        followBlocks();
     });
     connect(&detector_, &steady::SteadyDetector::trainOnBlock2, this,
             [] { capture::blockTap().askForPicture(); });
@@ -64,6 +77,8 @@ void SteadyWatch::followSwitches() {
     watching_ = watch;
     if (!watch) {
         capture::blockTap().setPrompt(false);
+        stitching_ = false;
+        stitcher_.clear();
         capture::blockTap().setLayout({});
         capture::blockTap().take();
         form_.CheckBox2->setChecked(false);
@@ -100,7 +115,20 @@ void SteadyWatch::followBlocks() {
         detector_.setLayout(layout);
         tap = layout.tap;
     }
+    tap.band = stitching_ ? band() : QRect();
     capture::blockTap().setLayout(tap);
+}
+
+void SteadyWatch::setBand(const QRect& band) {
+    band_ = band;
+    followBlocks();
+}
+
+QRect SteadyWatch::band() const {
+    const QSize picture = picture_.isEmpty() ? QSize(320, 240) : picture_;
+    if (!band_.isEmpty())
+        return band_.intersected(QRect(QPoint(), picture));
+    return stitch::defaultBand({blok1x, blok1y}, {blok2x, blok2y}, steady::BlockSize, picture);
 }
 
 void SteadyWatch::takeSamples() {
@@ -111,6 +139,8 @@ void SteadyWatch::takeSamples() {
     for (const capture::TapSample& sample : samples) {
         if (!sample.picture.isNull())
             emit pictureOfTrain(sample.picture);
+        if (stitching_ && !sample.band.isNull())
+            stitcher_.feed(sample.band, sample.ms);
         detector_.feed(sample);
     }
 }

@@ -4,9 +4,11 @@
 // reaches the window: a passage through the arrival log, a train in view as CheckBox2, its
 // scores in the fields at each scan tick, the picture of the train to the record.
 #include "steady/SteadyDetector.h"
+#include "stitch/TrainStitcher.h"
 
 #include <QImage>
 #include <QObject>
+#include <QRect>
 #include <QSize>
 #include <optional>
 
@@ -23,6 +25,12 @@ public:
     const std::optional<steady::Passage>& logging() const { return logging_; }
     // Watching now: steady detection and "scan" are on.
     bool watching() const { return watching_; }
+    // The band stitched while a train is in view: the one set, else the one that follows from
+    // the blocks. An empty rect goes back to following the blocks.
+    void setBand(const QRect& band);
+    QRect band() const;
+    // The last train's picture, speed and length, from its leaving view until the next comes.
+    const std::optional<stitch::Stitched>& stitched() const { return stitched_; }
 
 signals:
     // The picture of the train on block 2, as painted.
@@ -30,6 +38,8 @@ signals:
     // Each frame looked at, for the score graph: the blocks' scores (-1 where not measured)
     // and the threshold the detector uses.
     void scored(qint64 ms, int block1, int block2, int threshold);
+    // A train has left view: the whole of it in one picture, its speed and length in pixels.
+    void trainStitched(const stitch::Stitched& train);
 
 private:
     void followSwitches();
@@ -43,4 +53,8 @@ private:
     bool watching_ = false;
     QSize picture_;
     std::optional<steady::Passage> logging_;
+    stitch::TrainStitcher stitcher_;
+    bool stitching_ = false;
+    std::optional<stitch::Stitched> stitched_;
+    QRect band_;
 };

@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 namespace capture {
 class CaptureWindow;
@@ -179,6 +180,13 @@ private:
     Wiring* wiring_ = nullptr;
     bool steadyDetection_ = false;
     bool lastGrab_ = false;
+    // Steady detection links the camera anew after each run of this many scan ticks without a
+    // frame: three seconds, inside the five after which the status bar says "no picture".
+    static constexpr int RelinkAfterFailedGrabs = 3;
+    int failedGrabs_ = 0;
+    // While the window is built for an unattended start: the creation handler's error, kept
+    // for a box opened once the window is up, or nothing when there was none.
+    std::optional<std::optional<QString>> startupBox_;
     detect::UnattendedStart unattendedStart_;
 };
 

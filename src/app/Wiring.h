@@ -5,6 +5,8 @@
 // notice board for the status bar's middle panel. Nothing outside src/app connects to the window.
 // Each part is wired in a file of its own (WiringRecord.cpp, WiringCameraHealth.cpp,
 // WiringSteady.cpp, WiringMenus.cpp).
+#include "camerahealth/StillPicture.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -33,6 +35,7 @@ namespace setup {
 class SetupMenu;
 }
 class SteadyWatch;
+class BandPlacement;
 
 class Wiring : public QObject {
 public:
@@ -44,6 +47,7 @@ public:
     scores::ScoreHistory& history() const { return *history_; }
     camerahealth::CameraHealth& health() const { return *health_; }
     setup::SetupMenu& setupMenu() const { return *setupMenu_; }
+    BandPlacement& bandPlacement() const { return *bandPlacement_; }
     platform::NoticeBoard& notices() const { return *notices_; }
     SteadyWatch& steady() const { return *steady_; }
 
@@ -79,8 +83,10 @@ private:
     scores::ScoreHistory* history_;
     record::PassageKeeper* keeper_;
     camerahealth::CameraHealth* health_;
+    camerahealth::StillPicture still_;
     SteadyWatch* steady_;
     setup::SetupMenu* setupMenu_;
+    BandPlacement* bandPlacement_;
     QPointer<scores::ScoresWindow> scoresWindow_;
     QPointer<passages::PassagesWindow> passagesWindow_;
     // The labels the timetable's lines give ("Trein van " and the line): a label that is none

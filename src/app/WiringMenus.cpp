@@ -1,5 +1,7 @@
 // The menus "view" (scores, passages) and "setup", after those already there, and the windows
 // "view" opens.
+#include "app/BandPlacement.h"
+#include "app/SteadyWatch.h"
 #include "app/Unit1.h"
 #include "app/Wiring.h"
 #include "passages/PassagesWindow.h"
@@ -23,6 +25,10 @@ void Wiring::wireMenus() {
 
     // "setup" after "view": remember and forget the setup; its note in the middle panel.
     setupMenu_ = new setup::SetupMenu(form_);
+    // Where a passing train is stitched from, after the setup's own items.
+    bandPlacement_ = new BandPlacement(form_, *steady_, *setupMenu_);
+    connect(bandPlacement_, &BandPlacement::note, this,
+            [this](const QString& text) { notices_->post(SetupNotice, text); });
     connect(setupMenu_, &setup::SetupMenu::note, this,
             [this](const QString& text, const QString& detail) {
                 notices_->post(SetupNotice, text, detail);

@@ -4,6 +4,7 @@
 #include "app/Wiring.h"
 #include "camerahealth/CameraHealth.h"
 #include "capture/CaptureWindow.h"
+#include "detect/DetectionState.h"
 #include "platform/BitmapFile.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
@@ -11,7 +12,9 @@
 #include "platform/Paths.h"
 #include "platform/TimeFormat.h"
 #include "record/PassageKeeper.h"
+#include "record/RecordOptions.h"
 #include "scores/ScoreHistory.h"
+#include "stitch/Band.h"
 #include "timetable/Timetable.h"
 #include "timetable/TimetableLine.h"
 
@@ -42,6 +45,17 @@ void addMeasures(record::Sighting& seen, const steady::Passage& steady) {
         ((steady.lastMs[0] - steady.firstMs[0]) + (steady.lastMs[1] - steady.firstMs[1])) / 2;
 }
 
+// The whole train, and its speed and length from its motion when the blocks' distance is known:
+// the pixels between the blocks' centres along the picture's rows make that distance.
+void addStitched(record::Sighting& seen, const stitch::Stitched& train) {
+    seen.trainPicture = train.picture;
+    const stitch::MotionInMetres m = stitch::inMetres(
+        train.pixelsPerSecond, train.lengthPixels,
+        stitch::metresPerPixel({blok1x, blok1y}, {blok2x, blok2y}, record::blockDistanceM));
+    seen.motionKmh = m.kmh;
+    seen.motionM = m.metres;
+}
+
 } // namespace
 
 void Wiring::wireRecord() {
@@ -66,6 +80,8 @@ void Wiring::wireRecord() {
                               .seenMs = steady ? std::optional(steady->seenMs) : std::nullopt};
         if (steady)
             addMeasures(seen, *steady);
+        if (steady && steady_->stitched() && !steady_->stitched()->picture.isNull())
+            addStitched(seen, *steady_->stitched());
         keeper_->passage(seen);
     });
     connect(&form_, &TForm1::passage, history_, [this] { history_->markPassage(); });
@@ -85,7 +101,7 @@ void Wiring::wireUnseenTrains() {
     });
     connect(&form_, &TForm1::clockTicked, keeper_, [this] {
         const QDateTime now = platform::clock().now();
-        keeper_->second(now, form_.CheckBox3->isChecked() &&
-                                 !health_->noPictureSince(now.toMSecsSinceEpoch()));
+        keeper_->second(now,
+                        form_.CheckBox3->isChecked() && health_->watching(now.toMSecsSinceEpoch()));
     });
 }

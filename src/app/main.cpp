@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
+#include "app/TimetableImport.h"
 #include "app/Unit1.h"
 #include "platform/Paths.h"
 #include "replay/Replay.h"
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
         std::printf("spoorwacht %s\n", SPOORWACHT_VERSION);
         return 0;
     }
+
+    if (!line.importGtfs.isEmpty())
+        return runTimetableImport(line);
 
     // A replay has no window to show, and runs where there is no display.
     if (!line.replay.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -16,7 +16,9 @@ namespace {
 
 const QString NoticePrefix = QStringLiteral("outages: ");
 
-qint64 nowMs() { return platform::clock().now().toMSecsSinceEpoch(); }
+qint64 nowMs() {
+    return platform::clock().now().toMSecsSinceEpoch();
+}
 
 QString fileTime(qint64 ms) {
     return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -26,10 +28,10 @@ QString fileTime(qint64 ms) {
 
 CameraHealth::CameraHealth(QObject* parent) : QObject(parent) {}
 
-void CameraHealth::grabbed(bool frame) {
+void CameraHealth::grabbed(bool frame, bool still) {
     // The source is named only for a failure: a working tick asks nothing more.
     if (frame)
-        delivered(nowMs());
+        delivered(nowMs(), still);
     else
         failed(nowMs(), capture::sourceName(), capture::linkProblem());
 }
@@ -97,7 +99,27 @@ void CameraHealth::keepOutages() {
     emit notice(QString());
 }
 
-void CameraHealth::delivered(qint64 nowMs) { end(nowMs); }
+void CameraHealth::delivered(qint64 nowMs, bool still) {
+    // The same frame again: the picture has stood still since the grab that first gave it. A
+    // failed grab in between doesn't break the run.
+    if (!still || !lastFrameMs_)
+        stillSince_.reset();
+    else if (!stillSince_)
+        stillSince_ = lastFrameMs_;
+    lastFrameMs_ = nowMs;
+    if (!stillTooLong(nowMs)) {
+        end(nowMs);
+        return;
+    }
+    // Frozen: no picture since it last changed.
+    if (!failingSince_) {
+        failingSince_ = *stillSince_;
+        source_ = capture::sourceName();
+    }
+    reason_ = QStringLiteral("the picture has not changed since ") +
+              platform::formatDateTime(u"hh:nn:ss", QDateTime::fromMSecsSinceEpoch(*stillSince_),
+                                       platform::locale());
+}
 
 void CameraHealth::failed(qint64 nowMs, const QString& source, const QString& problem) {
     if (!failingSince_) {
@@ -109,7 +131,12 @@ void CameraHealth::failed(qint64 nowMs, const QString& source, const QString& pr
         reason_ = problem;
 }
 
-void CameraHealth::stopped(qint64 nowMs) { end(nowMs); }
+void CameraHealth::stopped(qint64 nowMs) {
+    end(nowMs);
+    // Watching again, the picture is looked at afresh.
+    lastFrameMs_.reset();
+    stillSince_.reset();
+}
 
 void CameraHealth::end(qint64 nowMs) {
     if (failingSince_ && nowMs - *failingSince_ >= KeptFromMs)
@@ -126,6 +153,8 @@ std::optional<qint64> CameraHealth::noPictureSince(qint64 nowMs) const {
     return std::nullopt;
 }
 
-QList<Outage> CameraHealth::takeEndedOutages() { return std::exchange(ended_, {}); }
+QList<Outage> CameraHealth::takeEndedOutages() {
+    return std::exchange(ended_, {});
+}
 
 } // namespace camerahealth

@@ -58,6 +58,18 @@ TapPlan::TapPlan(const TapLayout& layout, QSize frameSize) : layout_(layout), fr
         add(region);
     for (const QPoint& p : layout_.points)
         add(QRect(p - QPoint(1, 1), QSize(3, 3)));
+    // The band: the frame's pixels under it, read in one piece and scaled to it as painted.
+    const QSize picture = layout_.box.isEmpty() ? frame_ : layout_.box;
+    const QRect band = layout_.band.intersected(QRect(QPoint(), picture));
+    if (!band.isEmpty() && !frame_.isEmpty()) {
+        const SourceOf first = sourceOf(band.topLeft(), frame_, layout_.box);
+        const SourceOf last = sourceOf(band.bottomRight(), frame_, layout_.box);
+        if (first.rect.isValid() && last.rect.isValid()) {
+            bandRect_ = int(rects_.size());
+            bandSize_ = band.size();
+            rects_.push_back(first.rect.united(last.rect));
+        }
+    }
     size_t bytes = 0;
     for (const QRect& r : rects_) {
         offsets_.push_back(bytes);
@@ -122,6 +134,15 @@ bool TapPlan::read(const ReadRects& readRects, TapSample& sample) const {
             mean.b = uint8_t((sum[2] + n / 2) / n);
         }
         sample.points[i] = mean;
+    }
+    sample.band = QImage();
+    if (bandRect_ >= 0) {
+        const QRect r = rects_[size_t(bandRect_)];
+        const QImage source(outs[size_t(bandRect_)], r.width(), r.height(), 3 * r.width(),
+                            QImage::Format_BGR888);
+        sample.band = r.size() == bandSize_
+                          ? source.copy()
+                          : source.scaled(bandSize_, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     }
     return true;
 }

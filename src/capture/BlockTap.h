@@ -69,6 +69,8 @@ private:
     mutable std::vector<uint8_t> scratch_;
     mutable std::vector<uint8_t*> outs_;
     mutable QVector<TapPixel> around_;
+    int bandRect_ = -1; // which of rects_ holds the band's source; -1: none
+    QSize bandSize_;    // the band as painted
 };
 
 // The samples of a frame of frameSize whose pixels readRect gives, as painted into the

@@ -134,7 +134,14 @@ void failed(FrameSource* source) {
     ++b.failures;
 }
 
+bool& pictureStill() {
+    static bool still = false;
+    return still;
+}
+
 void delivered() {
+    if (pictureStill())
+        return;
     Backoff& b = backoff();
     b.failures = 0;
     b.retryAtMs = 0;
@@ -179,6 +186,10 @@ std::unique_ptr<FrameSource> takeParked() {
 
 } // namespace
 
+void setPictureStill(bool still) {
+    pictureStill() = still;
+}
+
 void setReconnectGraceMs(int ms) {
     parking().graceMs = ms;
 }
@@ -197,7 +208,8 @@ void setDriverSource(const QString& source) {
     ++generation();
     currentPlace() = std::make_shared<ReplayPlace>();
     forgetLinkProblems();
-    // Another driver is tried at once.
+    // Another driver is tried at once, and its picture looked at afresh.
+    pictureStill() = false;
     delivered();
 }
 
@@ -309,6 +321,18 @@ bool CaptureWindow::driverConnect(int index) {
         }
     }
     return impl_->source != nullptr;
+}
+
+bool CaptureWindow::driverReopen() {
+    if (!mayOpenAnew())
+        return false;
+    impl_->source.reset();
+    closeParked();
+    if (!driverConnect(0))
+        return false; // counted as failed already
+    // The link closed counts as failed: the next one no sooner than a step after this one.
+    failed(nullptr);
+    return true;
 }
 
 bool CaptureWindow::driverDisconnect() {

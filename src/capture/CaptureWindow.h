@@ -47,6 +47,11 @@ void setRequiredElements(const QStringList& factoryNames);
 // grace time, or when the application quits.
 constexpr int DefaultReconnectGraceMs = 3000;
 void setReconnectGraceMs(int ms);
+// A picture that stands still (the same frame over and over) is no picture: while it is held
+// to, frames that come don't start the back-off's steps over, so the links made anew for it
+// (CaptureWindow::driverReopen) come a step later each time.
+void setPictureStill(bool still);
+
 // Delivering includes a link still starting up; Stalled, one that stopped, failed or ended.
 enum class ParkedLink { None, Delivering, Stalled };
 ParkedLink parkedLink();
@@ -62,6 +67,9 @@ public:
     bool driverConnect(int index);
     // The window has no driver afterwards, whether its link was parked or closed.
     bool driverDisconnect();
+    // Closes the link, however well it delivers, and makes a new one when the back-off allows,
+    // the closed link counting as one that failed. False when none was made now.
+    bool driverReopen();
     // Waits for a frame a bounded time, well under a second.
     bool grabFrame();
     // Fails, leaving the file as it was, when no frame was grabbed since connecting or the last

@@ -251,8 +251,11 @@ GstSource::GstSource(GstElement* pipeline, GstElement* sink, std::shared_ptr<Rep
       replay_(place_ != nullptr) {
     g_signal_connect(pipeline_, "deep-element-added", G_CALLBACK(onDeepElementAdded), nullptr);
     GstBus* bus = gst_element_get_bus(pipeline_);
-    // Nobody pops the bus, so nothing is queued on it: only failure and end are noted.
+    // Nobody pops the bus, so nothing is queued on it: only failure and end are noted. What
+    // came before the handler (a camera asked for its modes) is read the same way.
     gst_bus_set_sync_handler(bus, &GstSource::onMessage, this, nullptr);
+    while (GstMessage* early = gst_bus_pop(bus))
+        onMessage(bus, early, this);
     gst_object_unref(bus);
     GstPad* pad = gst_element_get_static_pad(GST_ELEMENT(sink_), "sink");
     gst_pad_add_probe(pad,
@@ -279,6 +282,8 @@ GstSource::~GstSource() {
     gst_element_set_state(pipeline_, GST_STATE_NULL);
     GstBus* bus = gst_element_get_bus(pipeline_);
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    // Whatever an element still posts from here on is freed at once.
+    gst_bus_set_flushing(bus, TRUE);
     gst_object_unref(bus);
     forgetFormat();
     gst_object_unref(sink_);
@@ -312,6 +317,9 @@ GstBusSyncReply GstSource::onMessage(GstBus*, GstMessage* message, gpointer self
         noteMissingPlugin(QString::fromUtf8(description));
         g_free(description);
     }
+    // A message the handler drops is the handler's to free: kept, every buffering message of
+    // a network camera's queue would stay in memory for good.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 
@@ -398,12 +406,18 @@ bool GstSource::grab(QImage& frame) {
             noteLinkProblem(QStringLiteral("no frames came"), ProblemSaidBy::Source);
         return false;
     }
-    const bool converted = convert(sample, frame);
-    gst_sample_unref(sample);
-    if (!converted)
+    // A frame that can't be used (a damaged JPEG) is skipped for the next one, within the wait:
+    // only a camera whose frames all fail gives no picture.
+    while (sample) {
+        const bool converted = convert(sample, frame);
+        gst_sample_unref(sample);
+        if (converted)
+            return true;
         noteLinkProblem(QStringLiteral("the camera sent a frame that could not be used"),
                         ProblemSaidBy::Source);
-    return converted;
+        sample = gst_app_sink_try_pull_sample(sink_, remaining(deadline));
+    }
+    return false;
 }
 
 bool GstSource::convert(GstSample* sample, QImage& frame) {

@@ -19,6 +19,9 @@ struct TapLayout {
     QVector<QPoint> points;
     // The size frames are painted at (--size); empty: each at its own size.
     QSize box;
+    // A band of the picture read whole, as painted (a train passing, to be stitched); empty:
+    // none. It alone does not switch the tap on.
+    QRect band;
 
     bool empty() const { return regions[0].isEmpty() && regions[1].isEmpty() && points.isEmpty(); }
     bool operator==(const TapLayout&) const = default;
@@ -40,6 +43,8 @@ struct TapSample {
     QVector<TapPixel> points;
     // The whole frame as it is painted, when a picture was asked for.
     QImage picture;
+    // The layout's band as painted (BGR888), when it has one.
+    QImage band;
 };
 
 } // namespace capture

@@ -20,8 +20,11 @@ void TForm1::Timer2Timer(QObject*) {
     }
     if (steadyDetection_) {
         // The picture goes on once a second; passages are the steady detector's. A camera that
-        // gave no frame is linked anew (the capture library paces the attempts).
-        if (!lastGrab_) {
+        // gave no frame for a few ticks running is linked anew (the capture library paces the
+        // attempts); one frame it could not use, among good ones, is only skipped.
+        failedGrabs_ = lastGrab_ ? 0 : failedGrabs_ + 1;
+        if (failedGrabs_ >= RelinkAfterFailedGrabs) {
+            failedGrabs_ = 0;
             disconnect();
             connect();
         }

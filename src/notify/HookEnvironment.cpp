@@ -10,13 +10,17 @@ namespace {
 const QString Prefix = QStringLiteral("SPOORWACHT_");
 
 // The file's fields, but the label as given: the file puts an apostrophe before one that a
-// spreadsheet would calculate, which is no part of the train's name.
+// spreadsheet would calculate, which is no part of the train's name; the pictures as absolute
+// paths.
 QStringList fieldsOf(const record::PassageRow& row, const QString& dataDir) {
     QStringList fields = record::rowFields(row);
     fields[record::TrainColumn] = row.train;
     if (!row.picture.isEmpty())
         fields[record::PictureColumn] =
             QDir::cleanPath(QDir(dataDir).absoluteFilePath(row.picture));
+    if (!row.trainPicture.isEmpty())
+        fields[record::TrainPictureColumn] =
+            QDir::cleanPath(QDir(dataDir).absoluteFilePath(row.trainPicture));
     return fields;
 }
 

@@ -45,6 +45,7 @@ void PassagesModel::showDay(QDate day) {
     day_ = day;
     // Only the shown day's pictures are kept.
     thumbnails_.clear();
+    strips_.clear();
     refused_.clear();
     refusedNames_.clear();
     pictures_->forget();
@@ -69,19 +70,21 @@ int PassagesModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColCount;
 }
 
-const PassagesModel::Thumbnail& PassagesModel::thumbnail(const QString& picture) const {
-    const auto found = thumbnails_.constFind(picture);
-    if (found != thumbnails_.constEnd())
+const PassagesModel::Thumbnail& PassagesModel::thumbnail(const QString& picture,
+                                                         QSize bounds) const {
+    QHash<QString, Thumbnail>& kept = bounds == StripSize ? strips_ : thumbnails_;
+    const auto found = kept.constFind(picture);
+    if (found != kept.constEnd())
         return *found;
-    if (thumbnails_.size() >= ThumbnailsKept)
-        thumbnails_.clear(); // asked again as their rows come back into view
-    Thumbnail& thumbnail = thumbnails_[picture];
+    if (kept.size() >= ThumbnailsKept)
+        kept.clear(); // asked again as their rows come back into view
+    Thumbnail& thumbnail = kept[picture];
     if (!record::pictureNamedAsInRecord(picture)) {
         thumbnail.done = true;
         thumbnail.refusal = QStringLiteral("it is not named as a picture of passages/");
         refuse(picture, thumbnail.refusal);
     } else {
-        pictures_->ask(picture, ThumbnailSize);
+        pictures_->ask(picture, bounds);
     }
     return thumbnail;
 }
@@ -104,10 +107,11 @@ void PassagesModel::refuse(const QString& picture, const QString& refusal) const
 
 void PassagesModel::pictureRead(const QString& picture, QSize bounds, const QImage& image,
                                 const QString& refusal) {
-    if (bounds != ThumbnailSize)
+    if (bounds != ThumbnailSize && bounds != StripSize)
         return;
-    const auto found = thumbnails_.find(picture);
-    if (found == thumbnails_.end() || found->done)
+    QHash<QString, Thumbnail>& kept = bounds == StripSize ? strips_ : thumbnails_;
+    const auto found = kept.find(picture);
+    if (found == kept.end() || found->done)
         return; // of a day no longer shown
     found->done = true;
     found->refusal = refusal;
@@ -117,8 +121,9 @@ void PassagesModel::pictureRead(const QString& picture, QSize bounds, const QIma
     } else {
         refuse(picture, refusal);
     }
+    const int column = bounds == StripSize ? WholeTrainCol : PictureCol;
     if (rowCount() > 0)
-        emit dataChanged(index(0, PictureCol), index(rowCount() - 1, PictureCol),
+        emit dataChanged(index(0, column), index(rowCount() - 1, column),
                          {Qt::DecorationRole, Qt::AccessibleTextRole, Qt::ToolTipRole});
 }
 
@@ -149,21 +154,35 @@ QVariant PassagesModel::data(const QModelIndex& index, int role) const {
                 return {};
             if (row.picture.isEmpty())
                 return QStringLiteral("no picture");
-            if (const Thumbnail& shown = thumbnail(row.picture); !shown.refusal.isEmpty())
+            if (const Thumbnail& shown = thumbnail(row.picture, ThumbnailSize);
+                !shown.refusal.isEmpty())
                 return QStringLiteral("picture not shown: ") + shown.refusal;
             return QStringLiteral("picture, double-click to open");
+        case WholeTrainCol:
+            if (role == Qt::DisplayRole)
+                return {};
+            if (row.trainPicture.isEmpty())
+                return QStringLiteral("no picture of the whole train");
+            if (const Thumbnail& shown = thumbnail(row.trainPicture, StripSize);
+                !shown.refusal.isEmpty())
+                return QStringLiteral("picture of the whole train not shown: ") + shown.refusal;
+            return QStringLiteral("the whole train, double-click to open");
         }
         return {};
     }
-    if (role == Qt::DecorationRole && column == PictureCol && !row.picture.isEmpty()) {
-        const QPixmap& pixmap = thumbnail(row.picture).pixmap;
+    // The picture on block 2 and the whole train alike.
+    const bool pictureColumn = column == PictureCol || column == WholeTrainCol;
+    const QString& picture = column == WholeTrainCol ? row.trainPicture : row.picture;
+    const QSize bounds = column == WholeTrainCol ? StripSize : ThumbnailSize;
+    if (role == Qt::DecorationRole && pictureColumn && !picture.isEmpty()) {
+        const QPixmap& pixmap = thumbnail(picture, bounds).pixmap;
         return pixmap.isNull() ? QVariant() : QVariant(pixmap);
     }
-    if (role == Qt::ToolTipRole && column == PictureCol && !row.picture.isEmpty()) {
-        QString name = row.picture;
+    if (role == Qt::ToolTipRole && pictureColumn && !picture.isEmpty()) {
+        QString name = picture;
         if (name.size() > TrainShown)
             name = name.left(TrainShown) + QChar(0x2026);
-        const QString& refusal = thumbnail(row.picture).refusal;
+        const QString& refusal = thumbnail(picture, bounds).refusal;
         return refusal.isEmpty() ? name : QStringLiteral("%1: not shown, %2").arg(name, refusal);
     }
     if (role == Qt::BackgroundRole && column == DelayCol) {
@@ -198,6 +217,8 @@ QVariant PassagesModel::headerData(int section, Qt::Orientation orientation, int
         return QStringLiteral("direction");
     case PictureCol:
         return QStringLiteral("picture");
+    case WholeTrainCol:
+        return QStringLiteral("whole train");
     }
     return {};
 }

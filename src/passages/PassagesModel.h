@@ -1,7 +1,8 @@
 #pragma once
-// One day of the record as a table: time, planned, train, delay, direction and a small picture.
-// Serves only what the view shows, and reads no file itself: a picture is asked of the picture
-// reader's thread when the view first shows its row, at thumbnail size, and kept for the day.
+// One day of the record as a table: time, planned, train, delay, direction, a small picture and
+// a strip of the whole train. Serves only what the view shows, and reads no file itself: a
+// picture is asked of the picture reader's thread when the view first shows its row, at
+// thumbnail size (the strip at its own), and kept for the day.
 #include "record/PassageRow.h"
 
 #include <QAbstractTableModel>
@@ -23,8 +24,19 @@ class PassageDays;
 class PassagesModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Columns { TimeCol, PlannedCol, TrainCol, DelayCol, DirectionCol, PictureCol, ColCount };
+    enum Columns {
+        TimeCol,
+        PlannedCol,
+        TrainCol,
+        DelayCol,
+        DirectionCol,
+        PictureCol,
+        WholeTrainCol,
+        ColCount
+    };
     static constexpr QSize ThumbnailSize{80, 45};
+    // The whole train fits in this, at its own proportions.
+    static constexpr QSize StripSize{360, 45};
     // A label is shown to this many characters, "…" after.
     static constexpr int TrainShown = 300;
 
@@ -61,7 +73,8 @@ private:
         QString refusal;
         bool done = false;
     };
-    const Thumbnail& thumbnail(const QString& picture) const;
+    // At ThumbnailSize, or the whole train's strip at StripSize.
+    const Thumbnail& thumbnail(const QString& picture, QSize bounds) const;
     void pictureRead(const QString& picture, QSize bounds, const QImage& image,
                      const QString& refusal);
     void refuse(const QString& picture, const QString& refusal) const;
@@ -71,6 +84,7 @@ private:
     QDate day_;
     record::PictureReader* pictures_;
     mutable QHash<QString, Thumbnail> thumbnails_;
+    mutable QHash<QString, Thumbnail> strips_;
     mutable QStringList refused_;
     mutable QSet<QString> refusedNames_;
     int thumbnailsRead_ = 0;

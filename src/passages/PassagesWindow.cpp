@@ -86,6 +86,8 @@ PassagesWindow::PassagesWindow(QString dataDir, QWidget* parent)
     // A fixed width, so that sizing the column never reads a picture.
     header->setSectionResizeMode(PassagesModel::PictureCol, QHeaderView::Fixed);
     header->resizeSection(PassagesModel::PictureCol, PassagesModel::ThumbnailSize.width() + 12);
+    header->setSectionResizeMode(PassagesModel::WholeTrainCol, QHeaderView::Fixed);
+    header->resizeSection(PassagesModel::WholeTrainCol, PassagesModel::StripSize.width() + 12);
 
     plot_ = new DelayPlot(this);
     summary_ = new QLabel(this);
@@ -114,8 +116,12 @@ PassagesWindow::PassagesWindow(QString dataDir, QWidget* parent)
     resize(760, 680);
 
     connect(dayPicker_, &QComboBox::currentIndexChanged, this, &PassagesWindow::dayChosen);
-    connect(table_, &QAbstractItemView::activated, this,
-            [this](const QModelIndex& index) { openPicture(index.row()); });
+    connect(table_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+        if (index.column() == PassagesModel::WholeTrainCol)
+            openTrainPicture(index.row());
+        else
+            openPicture(index.row());
+    });
     connect(folderButton_, &QPushButton::clicked, this, [this] {
         notice_ = openFolder_(QUrl::fromLocalFile(dataDir_))
                       ? QString()
@@ -304,13 +310,24 @@ void PassagesWindow::rowAppended(const QStringList& fields) {
 void PassagesWindow::openPicture(int row) {
     if (row < 0 || row >= model_->rowCount())
         return;
+    showLarge(row, model_->rowAt(row).picture, QStringLiteral("This train has no picture."));
+}
+
+void PassagesWindow::openTrainPicture(int row) {
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    showLarge(row, model_->rowAt(row).trainPicture,
+              QStringLiteral("There is no picture of this whole train."));
+}
+
+void PassagesWindow::showLarge(int row, const QString& picture, const QString& none) {
     const record::PassageRow& passage = model_->rowAt(row);
-    if (passage.picture.isEmpty()) {
-        notice_ = QStringLiteral("This train has no picture.");
+    if (picture.isEmpty()) {
+        notice_ = none;
         showStatus();
         return;
     }
-    pictureWanted_ = passage.picture;
+    pictureWanted_ = picture;
     pictureCaption_ =
         QStringLiteral("%1 %2 %3")
             .arg(dayText(passage.date), passage.time.toString(u"HH:mm:ss"), passage.train);

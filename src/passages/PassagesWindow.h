@@ -59,12 +59,15 @@ public slots:
     void rowAppended(const QStringList& fields);
     // Shows the picture of the table's row large.
     void openPicture(int row);
+    // The same for the picture of the whole train.
+    void openTrainPicture(int row);
 
 signals:
     // An answer of the record's reader is shown.
     void dayRead();
 
 private:
+    void showLarge(int row, const QString& picture, const QString& none);
     void ask(QDate day);
     void periodRead(int question, const record::PeriodPtr& period);
     void pictureRead(const QString& picture, QSize bounds, const QImage& image,

@@ -7,11 +7,11 @@
 
 namespace platform {
 
-bool guarded(const std::function<void()>& handler) {
+std::optional<QString> caught(const std::function<void()>& handler) {
     QString message;
     try {
         handler();
-        return true;
+        return std::nullopt;
     } catch (const Error& e) {
         message = e.message();
     } catch (const std::bad_alloc&) {
@@ -19,8 +19,15 @@ bool guarded(const std::function<void()>& handler) {
     } catch (const std::exception& e) {
         message = QString::fromLocal8Bit(e.what());
     }
+    return withFullStop(message);
+}
+
+bool guarded(const std::function<void()>& handler) {
     // Shown outside the catch block, so the nested event loop runs with no exception in flight.
-    showBox(BoxKind::Error, withFullStop(message));
+    const std::optional<QString> message = caught(handler);
+    if (!message)
+        return true;
+    showBox(BoxKind::Error, *message);
     return false;
 }
 

@@ -11,7 +11,9 @@ QString& configured() {
 }
 } // namespace
 
-void setDataDir(const QString& dir) { configured() = dir; }
+void setDataDir(const QString& dir) {
+    configured() = dir.isEmpty() ? dir : QDir(dir).absolutePath();
+}
 
 QString dataDir() {
     if (!configured().isEmpty())
@@ -19,7 +21,9 @@ QString dataDir() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-bool ensureDataDir() { return QDir().mkpath(dataDir()); }
+bool ensureDataDir() {
+    return QDir().mkpath(dataDir());
+}
 
 QString realPath(const QString& windowsName) {
     if (windowsName.size() < 3 || windowsName[0].toLower() != QLatin1Char('c') ||

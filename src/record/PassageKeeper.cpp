@@ -100,6 +100,10 @@ void PassageKeeper::passage(const Sighting& seen) {
         row.speedKmh = wholeUnits(speedKmh(blockDistanceM, gapS));
         row.lengthM = wholeUnits(lengthM(blockDistanceM, gapS, double(*seen.coveredMs) / 1000.0));
     }
+    if (seen.motionKmh && seen.motionM) {
+        row.speedKmh = wholeUnits(seen.motionKmh);
+        row.lengthM = wholeUnits(seen.motionM);
+    }
     if (pictureAt_)
         row.block2S = wholeSeconds(pictureAt_->msecsTo(seen.at));
     QString pictureError;
@@ -107,6 +111,13 @@ void PassageKeeper::passage(const Sighting& seen) {
         const SavedPicture saved = savePicture(picture_->take(), platform::dataDir(), seen.at);
         row.picture = saved.path;
         pictureError = saved.error;
+    }
+    if (!seen.trainPicture.isNull()) {
+        const SavedPicture saved = savePicture(encodeJpeg(seen.trainPicture), platform::dataDir(),
+                                               seen.at, QStringLiteral("-train"));
+        row.trainPicture = saved.path;
+        if (pictureError.isEmpty())
+            pictureError = saved.error;
     }
     disarmed();
 

@@ -35,6 +35,11 @@ struct Sighting {
     // was covered (front in to rear out), when the detector tells: for speed and length.
     std::optional<qint64> frontGapMs{};
     std::optional<qint64> coveredMs{};
+    // The whole train in one picture, and its speed and length measured from its motion, when
+    // the detector stitched it: these speed and length go before those of the blocks' times.
+    QImage trainPicture{};
+    std::optional<double> motionKmh{};
+    std::optional<double> motionM{};
 };
 
 class PassageKeeper : public QObject {

@@ -16,10 +16,10 @@ namespace {
 constexpr int JpegQuality = 85;
 constexpr int MaxSameSecond = 100;
 
-QString pictureName(const QDateTime& at, int number) {
+QString pictureName(const QDateTime& at, int number, const QString& suffix) {
     const QString base = at.time().toString(u"HH-mm-ss");
-    return number == 1 ? base + QStringLiteral(".jpg")
-                       : QStringLiteral("%1-%2.jpg").arg(base).arg(number);
+    return number == 1 ? base + suffix + QStringLiteral(".jpg")
+                       : QStringLiteral("%1-%2%3.jpg").arg(base).arg(number).arg(suffix);
 }
 
 } // namespace
@@ -50,7 +50,8 @@ bool PendingPicture::ready() const {
     return jpeg_.valid() && jpeg_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
-SavedPicture savePicture(const QByteArray& jpeg, const QString& root, const QDateTime& at) {
+SavedPicture savePicture(const QByteArray& jpeg, const QString& root, const QDateTime& at,
+                         const QString& suffix) {
     if (jpeg.isEmpty())
         return {{}, QStringLiteral("the picture could not be encoded")};
     const QString folder =
@@ -69,7 +70,7 @@ SavedPicture savePicture(const QByteArray& jpeg, const QString& root, const QDat
         return {{}, temp.errorString()};
     temp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     for (int number = 1; number <= MaxSameSecond; ++number) {
-        const QString name = pictureName(at, number);
+        const QString name = pictureName(at, number, suffix);
         if (day.exists(name))
             continue;
         // A rename never replaces a file that is there: a picture taken meanwhile stays.

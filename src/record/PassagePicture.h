@@ -33,8 +33,10 @@ struct SavedPicture {
 };
 
 // Saves a JPEG as passages/<yyyy-mm-dd>/<hh-mm-ss>.jpg under root, or with "-2", "-3" ...
-// before ".jpg" when a picture of the same second is there already. Written beside and renamed,
-// so the name never stands for half a picture. Never raises.
-SavedPicture savePicture(const QByteArray& jpeg, const QString& root, const QDateTime& at);
+// before ".jpg" when a picture of the same second is there already; suffix goes before ".jpg"
+// ("-train": the whole train). Written beside and renamed, so the name never stands for half a
+// picture. Never raises.
+SavedPicture savePicture(const QByteArray& jpeg, const QString& root, const QDateTime& at,
+                         const QString& suffix = {});
 
 } // namespace record

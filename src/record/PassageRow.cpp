@@ -115,10 +115,11 @@ RowKind kindFromText(QStringView text) {
 }
 
 QStringList columnNames() {
-    return {QStringLiteral("date"),    QStringLiteral("time"),      QStringLiteral("train"),
-            QStringLiteral("planned"), QStringLiteral("delay_min"), QStringLiteral("block2_s"),
-            QStringLiteral("picture"), QStringLiteral("direction"), QStringLiteral("seen_s"),
-            QStringLiteral("kind"),    QStringLiteral("speed_kmh"), QStringLiteral("length_m")};
+    return {QStringLiteral("date"),         QStringLiteral("time"),      QStringLiteral("train"),
+            QStringLiteral("planned"),      QStringLiteral("delay_min"), QStringLiteral("block2_s"),
+            QStringLiteral("picture"),      QStringLiteral("direction"), QStringLiteral("seen_s"),
+            QStringLiteral("kind"),         QStringLiteral("speed_kmh"), QStringLiteral("length_m"),
+            QStringLiteral("train_picture")};
 }
 
 QStringList rowFields(const PassageRow& row) {
@@ -146,6 +147,7 @@ QStringList rowFields(const PassageRow& row) {
     fields[KindColumn] = kindText(row.kind);
     fields[SpeedColumn] = numberText(row.speedKmh);
     fields[LengthColumn] = numberText(row.lengthM);
+    fields[TrainPictureColumn] = row.trainPicture;
     return fields;
 }
 
@@ -161,12 +163,18 @@ std::optional<PassageRow> rowFromValues(const ColumnValues& v) {
     row.train = QString::fromUtf8(v[TrainColumn]);
     row.planned = timeFrom(v[PlannedColumn], false);
     row.delayMin = intFrom(v[DelayColumn]);
+    // A delay beyond a day is none the program writes (its matching window is under half a
+    // day), only a hand's: left out as unreadable, so nothing summed or negated from it overflows.
+    constexpr int DayMinutes = 24 * 60;
+    if (row.delayMin && (*row.delayMin < -DayMinutes || *row.delayMin > DayMinutes))
+        row.delayMin.reset();
     row.block2S = numberFrom(v[Block2Column]);
     row.picture = QString::fromUtf8(v[PictureColumn]);
     row.direction = directionFrom(v[DirectionColumn]);
     row.seenS = numberFrom(v[SeenColumn]);
     row.speedKmh = numberFrom(v[SpeedColumn]);
     row.lengthM = numberFrom(v[LengthColumn]);
+    row.trainPicture = QString::fromUtf8(v[TrainPictureColumn]);
     return row;
 }
 

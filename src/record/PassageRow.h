@@ -36,13 +36,14 @@ enum Column {
     KindColumn,
     SpeedColumn,
     LengthColumn,
+    TrainPictureColumn,
     ColumnCount
 };
 // The header names: date, time, train, planned, delay_min, block2_s, picture, direction,
-// seen_s, kind, speed_kmh, length_m.
+// seen_s, kind, speed_kmh, length_m, train_picture.
 QStringList columnNames();
-// How many fields the rows of each version of the record have: 7, 9 and 12.
-inline constexpr std::array<int, 3> KnownWidths{7, 9, ColumnCount};
+// How many fields the rows of each version of the record have: 7, 9, 12 and 13.
+inline constexpr std::array<int, 4> KnownWidths{7, 9, 12, ColumnCount};
 
 struct PassageRow {
     QDate date;                    // of the passage; of the planned train for one not seen
@@ -57,6 +58,7 @@ struct PassageRow {
     RowKind kind = RowKind::Unknown;
     std::optional<double> speedKmh;
     std::optional<double> lengthM;
+    QString trainPicture; // the whole train, relative to the data directory
 
     bool operator==(const PassageRow&) const = default;
 };
@@ -65,7 +67,7 @@ struct PassageRow {
 // other columns, a row stays under 4096 bytes.
 inline constexpr qsizetype TrainCharactersKept = 1000;
 
-// The row's twelve fields, in fixed forms whatever the locale: yyyy-MM-dd, HH:mm:ss, HH:mm,
+// The row's thirteen fields, in fixed forms whatever the locale: yyyy-MM-dd, HH:mm:ss, HH:mm,
 // numbers with a full stop and no more than one decimal, empty for what is not known; the label
 // (its first TrainCharactersKept characters) as free text that no spreadsheet takes for a
 // formula.
@@ -77,7 +79,7 @@ using ColumnValues = std::array<QByteArrayView, ColumnCount>;
 // or a time that is not HH:mm:ss (a row for a train not seen has none). Other columns that
 // can't be read are taken as empty.
 std::optional<PassageRow> rowFromValues(const ColumnValues& values);
-// The row from the fields the record was given (7, 9 or 12, in the order of the file), as a
+// The row from the fields the record was given (7, 9, 12 or 13, in the order of the file), as a
 // reader of the file would see it; none when damaged or of another width.
 std::optional<PassageRow> rowFromFields(const QStringList& fields);
 

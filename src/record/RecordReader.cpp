@@ -27,7 +27,7 @@ public:
                                                         column) != columnOf_.end();
             columnOf_.push_back(twice ? -1 : column);
         }
-        // The first 7, 9 or 12 columns in their order: a header of some version of the record.
+        // The first 7, 9, 12 or 13 columns in their order: a header of some version of the record.
         recordOrder_ = knownWidth(qsizetype(columnOf_.size()));
         for (size_t i = 0; i < columnOf_.size() && recordOrder_; ++i)
             recordOrder_ = columnOf_[i] == int(i);

@@ -30,8 +30,8 @@ inline constexpr qsizetype RowBytesRead = qsizetype(1) << 20;
 
 // Reads CSV as RFC 4180 writes it (UTF-8, with or without a byte-order mark; CR LF, LF or CR
 // line ends; quoted fields). The header names the columns, in any order; unknown names are
-// ignored. Under a header that is the first 7, 9 or 12 columns of the record's own order, rows
-// of any of those widths are read by that order (a newer version adds rows after an older
+// ignored. Under a header that is the first 7, 9, 12 or 13 columns of the record's own order,
+// rows of any of those widths are read by that order (a newer version adds rows after an older
 // header, and an older one after a newer); under any other header a row must have as many
 // fields as the header. A file without a header row is read by the record's own order. Damaged
 // rows (another number of fields, a quote left open at the end, a date or time that can't be

@@ -145,6 +145,8 @@ private:
             if (recording->problem_.isEmpty())
                 recording->problem_ = text;
         }
+        // A dropped message is the handler's to free.
+        gst_message_unref(message);
         return GST_BUS_DROP;
     }
 

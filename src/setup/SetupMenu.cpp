@@ -90,6 +90,11 @@ void SetupMenu::restoreAtStart() {
     std::fflush(stderr);
 }
 
+bool SetupMenu::scanRemembered() const {
+    const ReadResult read = readSetup(setupPath(), current(form_));
+    return read.found && read.readable && read.values.scan;
+}
+
 void SetupMenu::remember() {
     const Values now = current(form_);
     const QString path = setupPath();

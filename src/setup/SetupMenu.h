@@ -25,6 +25,8 @@ public:
     // After the creation handler: the remembered values over the start values, and scanning
     // resumed as a tick of "scan" starts it. Problems go to the status bar and stderr.
     void restoreAtStart();
+    // setup.ini is there and has "scan" ticked: a start that nobody may be watching.
+    bool scanRemembered() const;
     // The menu's commands; they raise the program's error when setup.ini can't be written or
     // removed.
     void remember();

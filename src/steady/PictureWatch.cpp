@@ -30,8 +30,6 @@ void PictureWatch::setLayout(int gridCount, const QVector<double>& along) {
 void PictureWatch::forget() {
     points_.clear();
     has_ = false;
-    recent_.clear();
-    changedPercent_ = 0;
 }
 
 Light PictureWatch::lightOf(const QVector<capture::TapPixel>& points) const {
@@ -77,8 +75,6 @@ void PictureWatch::adopt(const QVector<capture::TapPixel>& points, const Light& 
         ref.began.reset();
     }
     has_ = !points.isEmpty();
-    recent_.clear();
-    changedPercent_ = 0;
 }
 
 bool PictureWatch::differs(const Point& ref, const capture::TapPixel& p, const Light& light) const {
@@ -104,18 +100,14 @@ void PictureWatch::noteNoise(const QVector<capture::TapPixel>& points) {
     noiseKnown_ = true;
 }
 
-bool PictureWatch::look(const QVector<capture::TapPixel>& points, const Light& light, qint64 ms,
+void PictureWatch::look(const QVector<capture::TapPixel>& points, const Light& light, qint64 ms,
                         double weight) {
     if (!has_ || points.size() != points_.size()) {
         adopt(points, light);
-        return false;
+        return;
     }
     noteNoise(points);
-    // Changed points per third of the picture, top to bottom.
-    int changed[3] = {0, 0, 0}, counted[3] = {0, 0, 0};
-    const int rowsPerThird = std::max(1, GridRows / 3);
     const float w = float(std::clamp(weight, 0.0, 1.0));
-    std::array<std::vector<double>, 3> ratios; // brightness against the reference, per third
     for (int i = 0; i < points.size(); ++i) {
         Point& ref = points_[i];
         const capture::TapPixel& p = points[i];
@@ -129,15 +121,6 @@ bool PictureWatch::look(const QVector<capture::TapPixel>& points, const Light& l
         } else if (!differ && (ref.since || !ref.calmSince)) {
             ref.since.reset();
             ref.calmSince = ms;
-        }
-        if (i < gridCount_ && p.inside && ref.inside) {
-            const int third = std::min(2, (i / GridColumns) / rowsPerThird);
-            changed[third] += differ ? 1 : 0;
-            ++counted[third];
-            const float was =
-                0.299f * ref.colour[0] + 0.587f * ref.colour[1] + 0.114f * ref.colour[2];
-            if (was >= LeastLumaForLight)
-                ratios[size_t(third)].push_back((luma(p) + 2.0) / (was + 2.0));
         }
         ref.lastLuma = luma(p);
         if (!p.inside) {
@@ -157,50 +140,6 @@ bool PictureWatch::look(const QVector<capture::TapPixel>& points, const Light& l
         for (size_t c = 0; c < 3; ++c)
             ref.colour[c] += pw * (now[c] - ref.colour[c]);
     }
-    std::array<double, 3> thirdLight{};
-    for (size_t third = 0; third < 3; ++third) {
-        std::vector<double>& r = ratios[third];
-        if (r.size() < 4)
-            continue;
-        const auto middle = r.begin() + std::ptrdiff_t(r.size() / 2);
-        std::nth_element(r.begin(), middle, r.end());
-        thirdLight[third] = *middle;
-    }
-    const int all = counted[0] + counted[1] + counted[2];
-    changedPercent_ =
-        all ? int(std::lround(100.0 * (changed[0] + changed[1] + changed[2]) / all)) : 0;
-
-    // At once: most of the picture differs now, all over it, and a moment ago it didn't; or
-    // the light stepped within a moment.
-    while (!recent_.empty() && recent_.front().ms < ms - 2000)
-        recent_.pop_front();
-    bool before = false;
-    const Recent* moment = nullptr; // the latest frame at least StepMs ago, within a second
-    for (const Recent& r : recent_) {
-        if (r.ms > ms - StepMs)
-            continue;
-        before = before || r.percent < WholeChangePercent / 2;
-        if (r.ms >= ms - 1000)
-            moment = &r;
-    }
-    recent_.push_back({ms, changedPercent_, thirdLight});
-    bool everywhere = all > 0;
-    for (int third = 0; third < 3; ++third)
-        if (counted[third] > 0 && changed[third] * 100 < 35 * counted[third])
-            everywhere = false;
-    int steppedThirds = 0;
-    if (moment)
-        for (size_t third = 0; third < 3; ++third) {
-            const double was = moment->thirdLight[third], now = thirdLight[third];
-            if (was > 0 && now > 0 && (now > LightStep * was || was > LightStep * now))
-                ++steppedThirds;
-        }
-    const bool stepped = steppedThirds >= 2;
-    if ((changedPercent_ >= WholeChangePercent && everywhere && before) || stepped) {
-        recent_.clear();
-        return true;
-    }
-    return false;
 }
 
 int PictureWatch::direction(qint64 around) const {

@@ -1,28 +1,16 @@
 #pragma once
 // The picture as a whole, from a few points: how bright the scene is now against its
-// references (so a cloud, the evening or the camera's exposure doesn't look like a train), when
-// the whole picture changes at once (a light switched, night vision), and, along the line
-// through both blocks, which way a change moves.
+// references, and, along the line through both blocks, which way a change moves.
 #include "capture/TapSample.h"
 #include "steady/BlockWatch.h"
 
 #include <QVector>
-#include <deque>
 #include <optional>
 
 namespace steady {
 
 class PictureWatch {
 public:
-    // A change at once: at least this many of the grid's points (percent) changed within
-    // StepMs, spread over the top, middle and bottom of the picture.
-    static constexpr int WholeChangePercent = 55;
-    static constexpr qint64 StepMs = 300;
-    // Or the light stepped by this factor within StepMs in two thirds of the picture at the
-    // least (a light switched, the exposure jumped, night vision), where a train's lamps light
-    // only the band it runs in.
-    static constexpr double LightStep = 1.3;
-
     // along: where each point lies on the way from block 1 to block 2 (WatchLayout::along).
     void setLayout(int gridCount, const QVector<double>& along);
     void forget();
@@ -33,11 +21,9 @@ public:
     void adopt(const QVector<capture::TapPixel>& points, const Light& light);
 
     // Looks at a frame: which points changed; follows the references of those that didn't by
-    // weight. True when the whole picture changed at once.
-    bool look(const QVector<capture::TapPixel>& points, const Light& light, qint64 ms,
+    // weight.
+    void look(const QVector<capture::TapPixel>& points, const Light& light, qint64 ms,
               double weight);
-    // The percentage of the grid's points that differ now.
-    int changedPercent() const { return changedPercent_; }
 
     // Which way a change moved, from the moments the points began to differ around `around`,
     // each by where it lies on the way from block 1 to block 2: +1 from block 1 towards block 2,
@@ -64,14 +50,6 @@ private:
     bool has_ = false;
     double noise_ = 1.5;
     bool noiseKnown_ = false;
-    int changedPercent_ = 0;
-    // Recent frames' changed percentages, for telling a change at once from one that spreads.
-    struct Recent {
-        qint64 ms = 0;
-        int percent = 0;
-        std::array<double, 3> thirdLight{}; // 0 where too few points tell
-    };
-    std::deque<Recent> recent_;
 };
 
 } // namespace steady

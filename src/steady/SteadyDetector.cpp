@@ -160,8 +160,7 @@ void SteadyDetector::warmUp(const capture::TapSample& sample, const Light& light
     }
 }
 
-void SteadyDetector::follow(Block& b, int index, const Area& area, const Light& light, qint64 ms,
-                            qint64 dt) {
+void SteadyDetector::follow(Block& b, int index, const Area& area, qint64 ms, qint64 dt) {
     const int score = b.score.value_or(100);
     if (score < QuietPercent) {
         if (!b.quietSince)
@@ -264,7 +263,7 @@ void SteadyDetector::watch(const capture::TapSample& sample, const Light& light,
             b.watch.dropKept();
             b.keptAt.reset();
         }
-        follow(b, int(i), area, light, ms, dt);
+        follow(b, int(i), area, ms, dt);
     }
     setProblem(outside.isEmpty()
                    ? QString()

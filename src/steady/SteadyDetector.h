@@ -135,8 +135,7 @@ private:
     void startWarmUp(qint64 ms);
     void warmUp(const capture::TapSample& sample, const Light& light, qint64 dt);
     void watch(const capture::TapSample& sample, const Light& light, qint64 dt);
-    void follow(Block& block, int index, const Area& area, const Light& light, qint64 ms,
-                qint64 dt);
+    void follow(Block& block, int index, const Area& area, qint64 ms, qint64 dt);
     void endEpisode(qint64 ms);
     void tellPending(qint64 ms);
     QString directionOf() const;

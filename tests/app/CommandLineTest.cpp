@@ -1,7 +1,9 @@
 #include "app/CommandLine.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -56,13 +58,17 @@ TEST(CommandLineTest, AFrameSizeIsWidthByHeight) {
     const std::vector<Case> cases{
         {{"--size", "320x240"}, {320, 240}, true},
         {{"--size=1280x720"}, {1280, 720}, true},
-        {{"--size", "1x1"}, {1, 1}, true},
+        {{"--size", "64x48"}, {64, 48}, true},
         {{"--size", "8192x8192"}, {8192, 8192}, true},
         {{}, {}, true},
         {{"--size"}, {}, false},
         {{"--size", "320"}, {}, false},
         {{"--size", "320x"}, {}, false},
         {{"--size", "0x240"}, {}, false},
+        // Smaller, one sample of the blocks would cost most of a second.
+        {{"--size", "1x1"}, {}, false},
+        {{"--size", "63x48"}, {}, false},
+        {{"--size", "64x47"}, {}, false},
         {{"--size", "320x240x3"}, {}, false},
         {{"--size", "+320x240"}, {}, false},
         {{"--size", " 320x240"}, {}, false},
@@ -264,7 +270,9 @@ TEST(CommandLineTest, TheProgramAnswersHelpVersionAndUnknownOptions) {
                                     "[--data-dir DIR] [--keep-days N] [--steady] "
                                     "[--match-minutes N] [--block-distance METRES] [--notify] "
                                     "[--on-passage PROGRAM] [--replay FILE [--blocks X1,Y1,X2,Y2] "
-                                    "[--fps N]] [--help] [--version]\n"));
+                                    "[--fps N]] [--import-gtfs FEED.zip --stop NAME_OR_ID --date "
+                                    "YYYY-MM-DD [--offset MINUTES] [--out FILE] [--all-routes] "
+                                    "[--direction KEY=DIR]] [--help] [--version]\n"));
     EXPECT_TRUE(help.out.contains("  --replay FILE "));
     EXPECT_TRUE(help.out.contains("  --blocks X1,Y1,X2,Y2\n"));
     EXPECT_TRUE(help.out.contains("  --notify "));
@@ -286,3 +294,20 @@ TEST(CommandLineTest, TheProgramAnswersHelpVersionAndUnknownOptions) {
 }
 
 } // namespace
+
+// A relative --data-dir is the folder it names from where the program started, in full: the
+// file manager and every message get the whole path, and a later change of the current
+// directory moves nothing.
+TEST(CommandLineTest, ARelativeDataDirectoryIsMadeAbsoluteAtStart) {
+    QTemporaryDir start;
+    ASSERT_TRUE(start.isValid());
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(start.path()));
+    const CommandLine line = parse({"--data-dir", "watch/data"});
+    platform::setDataDir(line.dataDir);
+    ASSERT_TRUE(QDir::setCurrent(QDir::tempPath()));
+    EXPECT_EQ(platform::dataDir(), QDir(start.path()).absoluteFilePath("watch/data"));
+    EXPECT_TRUE(QDir::isAbsolutePath(platform::dataDir()));
+    ASSERT_TRUE(QDir::setCurrent(before));
+    platform::setDataDir(QString());
+}

@@ -2,12 +2,15 @@
 #include "support/BmpFile.h"
 
 #include "detect/DetectionState.h"
+#include "gtfs/ImportDialog.h"
 #include "platform/Paths.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <optional>
 
 using namespace testsupport;
@@ -79,6 +82,21 @@ TEST_F(MainWindowTest, EveryControlStandsWhereItWasDesigned) {
     EXPECT_EQ(f.clientArea()->size(), QSize(536, 410));
 }
 
+TEST_F(MainWindowTest, ImportTimetableOpensOneDialogThatWritesTheDataDirectorysTimetable) {
+    auto form = createForm();
+    QAction* item = form->file1->actions()[1];
+    item->trigger();
+    item->trigger();
+    const auto dialogs = form->findChildren<gtfs::ImportDialog*>();
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(dialogs[0]->isVisible());
+    EXPECT_EQ(dialogs[0]->dateEdit->date(), QDate(2026, 6, 15));
+    const auto labels = dialogs[0]->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const QLabel* label) {
+        return label->text().contains(dataPath(QStringLiteral("tijden.txt")));
+    }));
+}
+
 TEST_F(MainWindowTest, WindowMenuStatusBarAndTimers) {
     auto form = createForm();
     EXPECT_EQ(form->windowTitle(), "Form1");
@@ -88,11 +106,13 @@ TEST_F(MainWindowTest, WindowMenuStatusBarAndTimers) {
     EXPECT_EQ(form->MainMenu1->actions()[0]->menu(), form->file1);
     EXPECT_EQ(form->file1->title(), "file");
     const auto items = form->file1->actions();
-    ASSERT_EQ(items.size(), 2);
+    // "import timetable…" (a GTFS feed) between the two.
+    ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0], form->filter1);
     EXPECT_EQ(items[0]->text(), "filter");
-    EXPECT_EQ(items[1], form->open1);
-    EXPECT_EQ(items[1]->text(), "exit");
+    EXPECT_EQ(items[1]->text(), "import timetable\u2026");
+    EXPECT_EQ(items[2], form->open1);
+    EXPECT_EQ(items[2]->text(), "exit");
 
     ASSERT_EQ(form->StatusBar1->panelCount(), 3);
     EXPECT_EQ(form->StatusBar1->panelWidth(0), 175);

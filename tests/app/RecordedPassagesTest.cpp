@@ -73,7 +73,7 @@ TEST_P(DemoPassagesTest, TwoTrainsTwoRows) {
     for (int train = 1; train <= 2; ++train) {
         SCOPED_TRACE(train);
         const QStringList& row = rows[train];
-        ASSERT_EQ(row.size(), 12);
+        ASSERT_EQ(row.size(), 13);
         EXPECT_EQ(row[0], "2026-06-15");
         EXPECT_EQ(row[1], loggedTime(lines[train]));
         EXPECT_EQ(row[2], loggedLabel(lines[train]));
@@ -233,7 +233,7 @@ TEST_P(EarlierRecordTest, IsAddedToWithoutASecondHeader) {
     EXPECT_TRUE(readFile("passages.csv").startsWith(before));
     const QList<QStringList> rows = recordRows();
     ASSERT_EQ(rows.size(), 4);
-    EXPECT_EQ(rows[2].size(), 12);
+    EXPECT_EQ(rows[2].size(), 13);
     EXPECT_EQ(rows[2][2], "Trein van 12:01");
     EXPECT_EQ(rows[3][2], "Trein van 12:02");
     EXPECT_EQ(rows[3][9], "matched");
@@ -257,7 +257,13 @@ INSTANTIATE_TEST_SUITE_P(
                           "date,time,train,planned,delay_min,block2_s,picture,"
                           "direction,seen_s\r\n"
                           "2026-06-14,18:30:02,Trein van 18:30,18:30,0,9,,1\xE2\x86\x92"
-                          "2,6\r\n"}),
+                          "2,6\r\n"},
+        EarlierRecordCase{"TwelveColumns",
+                          "\xEF\xBB\xBF"
+                          "date,time,train,planned,delay_min,block2_s,picture,"
+                          "direction,seen_s,kind,speed_kmh,length_m\r\n"
+                          "2026-06-14,18:30:02,Trein van 18:30,18:30,0,9,,1\xE2\x86\x92"
+                          "2,6,matched,88,120\r\n"}),
     RowName());
 
 } // namespace

@@ -1,6 +1,7 @@
 // The camera's health in the status bar's third panel, and outages of a minute or more kept in
 // outages.csv; never a box.
 #include "camerahealth/CameraHealth.h"
+#include "camerahealth/StillPicture.h"
 #include "capture/CaptureWindow.h"
 #include "capture/FrameSource.h"
 #include "support/AppTest.h"
@@ -68,6 +69,75 @@ TEST(CameraHealthTest, OutagesOfAMinuteOrMoreAreKept) {
         EXPECT_TRUE(health.takeEndedOutages().isEmpty()) << "taken once";
         EXPECT_FALSE(health.noPictureSince(c.endAt * S));
     }
+}
+
+// A picture exactly the same grab after grab: not watched from its first repeat (no train is
+// taken as not seen on it), no picture once it has stood still for half a minute, counted from
+// the grab that first gave it, and an outage that the next changed frame ends. A shorter run,
+// or one that a failed grab interrupts, is no outage.
+TEST(CameraHealthTest, APictureStandingStillIsNoPicture) {
+    CameraHealth health;
+    health.delivered(0, false);
+    health.delivered(1 * S, false); // the frame that then repeats
+    for (qint64 second = 2; second <= 30; ++second) {
+        health.delivered(second * S, true);
+        EXPECT_FALSE(health.watching(second * S)) << second;
+        EXPECT_FALSE(health.noPictureSince(second * S)) << second;
+        EXPECT_FALSE(health.stillTooLong(second * S)) << second;
+    }
+    health.delivered(31 * S, true);
+    EXPECT_EQ(health.noPictureSince(31 * S), 1 * S);
+    EXPECT_TRUE(health.stillTooLong(31 * S));
+    EXPECT_TRUE(health.reason().startsWith("the picture has not changed since "))
+        << health.reason().toStdString();
+    // Relinked: a few grabs fail, then the same frame comes again. Still frozen.
+    for (qint64 second = 32; second < 35; ++second)
+        health.failed(second * S, "cam", "no frames came");
+    for (qint64 second = 35; second < 80; ++second)
+        health.delivered(second * S, true);
+    EXPECT_EQ(health.noPictureSince(79 * S), 1 * S);
+    EXPECT_TRUE(health.takeEndedOutages().isEmpty());
+    health.delivered(80 * S, false);
+    EXPECT_TRUE(health.watching(80 * S));
+    const QList<Outage> outages = health.takeEndedOutages();
+    ASSERT_EQ(outages.size(), 1);
+    EXPECT_EQ(outages[0].startMs, 1 * S);
+    EXPECT_EQ(outages[0].endMs, 80 * S);
+    EXPECT_TRUE(outages[0].reason.startsWith("the picture has not changed since "));
+
+    // Twenty seconds still, then a change: watched again at once, nothing kept.
+    for (qint64 second = 81; second < 100; ++second)
+        health.delivered(second * S, true);
+    health.delivered(100 * S, false);
+    EXPECT_TRUE(health.watching(100 * S));
+    EXPECT_FALSE(health.noPictureSince(100 * S));
+    EXPECT_TRUE(health.takeEndedOutages().isEmpty());
+}
+
+// Exactly the same pixels, nothing less: one channel of one pixel off by one is a new picture,
+// as a real sensor's noise makes every frame.
+TEST(StillPictureTest, OnlyTheSamePixelsAreTheSamePicture) {
+    QImage first(33, 7, QImage::Format_BGR888); // rows padded to four bytes
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x)
+            first.setPixel(x, y, qRgb(x * 7, y * 30, 90));
+    QImage noise = first.copy();
+    noise.setPixel(32, 6, qRgb(32 * 7, 6 * 30, 91));
+    QImage otherPadding = first.copy();
+    // The padding bytes after each row are no pixels.
+    for (int y = 0; y < otherPadding.height(); ++y)
+        otherPadding.scanLine(y)[otherPadding.bytesPerLine() - 1] ^= 0xff;
+    camerahealth::StillPicture still;
+    EXPECT_FALSE(still.same(first)) << "nothing before it";
+    EXPECT_TRUE(still.same(first.copy()));
+    EXPECT_TRUE(still.same(otherPadding));
+    EXPECT_FALSE(still.same(noise));
+    EXPECT_FALSE(still.same(first));
+    EXPECT_FALSE(still.same(first.convertToFormat(QImage::Format_RGB32)));
+    EXPECT_FALSE(still.same(first.copy(0, 0, 32, 7)));
+    EXPECT_FALSE(still.same(QImage()));
+    EXPECT_FALSE(still.same(first)) << "a missing frame in between starts over";
+    EXPECT_TRUE(still.same(first));
 }
 
 // A camera's password never shows: not in the panel, not in the record. Nothing connects here:

@@ -120,6 +120,25 @@ TEST(BlockTapReadTest, AFittedFrameIsReadAsItIsPainted) {
         }
 }
 
+TEST(BlockTapReadTest, TheBandIsReadWholeAsPainted) {
+    const QImage frame = randomImage({320, 240}, 3);
+    TapLayout layout;
+    layout.regions[0] = QRect(40, 30, 17, 17);
+    TapSample sample;
+    ASSERT_TRUE(capture::extractFromImage(layout, frame, sample));
+    EXPECT_TRUE(sample.band.isNull()) << "no band asked for";
+
+    // Reaching beyond the picture: the part inside.
+    layout.band = QRect(10, 100, 400, 60);
+    ASSERT_TRUE(capture::extractFromImage(layout, frame, sample));
+    EXPECT_EQ(sample.band, frame.copy(QRect(10, 100, 310, 60)));
+
+    // A 640 x 480 frame painted at 320 x 240: the band at its painted size.
+    layout.box = QSize(320, 240);
+    ASSERT_TRUE(capture::extractFromImage(layout, randomImage({640, 480}, 4), sample));
+    EXPECT_EQ(sample.band.size(), QSize(310, 60));
+}
+
 // ---- Raw frames: converted only where the tap looks ----
 
 GstVideoInfo infoFor(const char* caps) {

@@ -1,5 +1,6 @@
 #include "MjpegHttpServer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
@@ -15,8 +16,8 @@ constexpr const char* Boundary = "spoorwachtframe";
 bool sendAll(int socket, const QByteArray& bytes) {
     qsizetype sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t n = ::send(socket, bytes.constData() + sent, size_t(bytes.size() - sent),
-                                 MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(socket, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
         if (n <= 0)
             return false;
         sent += n;
@@ -26,7 +27,11 @@ bool sendAll(int socket, const QByteArray& bytes) {
 
 } // namespace
 
-MjpegHttpServer::MjpegHttpServer(QByteArray frame) : frame_(std::move(frame)) {
+MjpegHttpServer::MjpegHttpServer(QByteArray frame)
+    : MjpegHttpServer(std::vector<QByteArray>{std::move(frame)}, 10) {}
+
+MjpegHttpServer::MjpegHttpServer(std::vector<QByteArray> frames, int framesPerSecond)
+    : frames_(std::move(frames)), framesPerSecond_(std::max(framesPerSecond, 1)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -68,12 +73,21 @@ void MjpegHttpServer::serve() {
         if (client < 0)
             continue;
         ++clients_;
-        stream(client);
-        ::close(client);
+        // Each client on its own thread: a camera serves a new connection while an old one
+        // is still open.
+        streams_.emplace_back([this, client] {
+            stream(client);
+            ::close(client);
+        });
     }
+    for (std::thread& t : streams_)
+        t.join();
 }
 
 void MjpegHttpServer::stream(int client) {
+    // A client that stopped reading is let go of, so the server can always stop.
+    const timeval patience{2, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
     // The request itself doesn't matter; read until its blank line.
     QByteArray request;
     char buffer[1024];
@@ -90,13 +104,19 @@ void MjpegHttpServer::stream(int client) {
                                     "boundary=") +
                              Boundary + "\r\nCache-Control: no-cache\r\n\r\n"))
         return;
-    const QByteArray part = QByteArray("--") + Boundary +
-                            "\r\nContent-Type: image/jpeg\r\nContent-Length: " +
-                            QByteArray::number(frame_.size()) + "\r\n\r\n" + frame_ + "\r\n";
-    while (!stopping_) {
-        if (!sendAll(client, part))
+    std::vector<QByteArray> parts;
+    for (const QByteArray& frame : frames_)
+        parts.push_back(QByteArray("--") + Boundary +
+                        "\r\nContent-Type: image/jpeg\r\nContent-Length: " +
+                        QByteArray::number(frame.size()) + "\r\n\r\n" + frame + "\r\n");
+    // Paced by the steady clock, so a slow send doesn't slow the frame rate down.
+    const auto interval = std::chrono::microseconds(1000000 / framesPerSecond_);
+    auto due = std::chrono::steady_clock::now();
+    for (size_t i = 0; !stopping_; i = (i + 1) % parts.size()) {
+        if (!sendAll(client, parts[i]))
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        due += interval;
+        std::this_thread::sleep_until(due);
     }
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // A camera that serves Motion JPEG over HTTP, as many IP cameras do: one JPEG after another in a
-// multipart/x-mixed-replace reply, ten a second, on 127.0.0.1 only.
+// multipart/x-mixed-replace reply, ten a second unless told, on 127.0.0.1 only.
 #include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace capturetest {
 
@@ -12,6 +13,8 @@ class MjpegHttpServer {
 public:
     // Serves frame (a JPEG) to every client until destroyed.
     explicit MjpegHttpServer(QByteArray frame);
+    // Serves frames in turn, over and over, framesPerSecond of them a second.
+    MjpegHttpServer(std::vector<QByteArray> frames, int framesPerSecond);
     ~MjpegHttpServer();
     MjpegHttpServer(const MjpegHttpServer&) = delete;
     MjpegHttpServer& operator=(const MjpegHttpServer&) = delete;
@@ -24,12 +27,14 @@ private:
     void serve();
     void stream(int client);
 
-    QByteArray frame_;
+    std::vector<QByteArray> frames_;
+    int framesPerSecond_ = 10;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<int> clients_{0};
     std::thread thread_;
+    std::vector<std::thread> streams_;
 };
 
 } // namespace capturetest

@@ -21,6 +21,7 @@ matchedRow(const QString& train = QStringLiteral("Trein van 14:05 IC 3500 Utrech
     row.delayMin = 2;
     row.block2S = 9;
     row.picture = QStringLiteral("passages/2026-06-15/14-07-33.jpg");
+    row.trainPicture = QStringLiteral("passages/2026-06-15/14-07-33-train.jpg");
     row.direction = record::Direction::OneToTwo;
     row.seenS = 30;
     row.kind = record::RowKind::Matched;

@@ -75,6 +75,7 @@ TEST_F(PassageHookTest, EveryFieldIsANamedVariableAndThereAreNoArguments) {
     qputenv("SPOORWACHT_LEFTOVER", "from the shell");
     const auto seen = runFor(matchedRow());
     const QString picture = QDir(dataPath("passages/2026-06-15")).filePath("14-07-33.jpg");
+    const QString train = QDir(dataPath("passages/2026-06-15")).filePath("14-07-33-train.jpg");
     const std::map<QString, QString> expected{
         {"argc", "1"},
         {"SPOORWACHT_DATE", "2026-06-15"},
@@ -89,6 +90,7 @@ TEST_F(PassageHookTest, EveryFieldIsANamedVariableAndThereAreNoArguments) {
         {"SPOORWACHT_KIND", "matched"},
         {"SPOORWACHT_SPEED_KMH", "62"},
         {"SPOORWACHT_LENGTH_M", "480"},
+        {"SPOORWACHT_TRAIN_PICTURE", train},
         {"SPOORWACHT_DATA_DIR", QDir(dataPath(".")).absolutePath()},
     };
     for (const auto& [name, value] : expected) {
@@ -101,6 +103,7 @@ TEST_F(PassageHookTest, EveryFieldIsANamedVariableAndThereAreNoArguments) {
     EXPECT_EQ(json.value("train").toString(), "Trein van 14:05 IC 3500 Utrecht");
     EXPECT_EQ(json.value("delay_min").toDouble(-99), 2.0);
     EXPECT_EQ(json.value("picture").toString(), picture);
+    EXPECT_EQ(json.value("train_picture").toString(), train);
     EXPECT_EQ(json.value("direction").toString(), "1→2");
 }
 
@@ -112,8 +115,9 @@ TEST_F(PassageHookTest, WhatTheRowLacksIsAnEmptyVariable) {
     row.planned = QTime(10, 0);
     row.kind = record::RowKind::NotSeen;
     const auto seen = runFor(row);
-    for (const char* name : {"SPOORWACHT_TIME", "SPOORWACHT_DELAY_MIN", "SPOORWACHT_PICTURE",
-                             "SPOORWACHT_DIRECTION", "SPOORWACHT_SPEED_KMH"}) {
+    for (const char* name :
+         {"SPOORWACHT_TIME", "SPOORWACHT_DELAY_MIN", "SPOORWACHT_PICTURE", "SPOORWACHT_DIRECTION",
+          "SPOORWACHT_SPEED_KMH", "SPOORWACHT_TRAIN_PICTURE"}) {
         ASSERT_TRUE(seen.count(name)) << name;
         EXPECT_EQ(seen.at(name), "") << name;
     }

@@ -197,6 +197,58 @@ TEST_F(PassagesWindowTest, ADoubleClickOpensThePictureLarge) {
         QDir::toNativeSeparators(dataPath(QStringLiteral("passages/2026-06-15/09-15-30.jpg")))));
 }
 
+// A row with the whole train shows it as a strip at its own proportions; a double-click on the
+// strip opens it large, on a row without one says so.
+TEST_F(PassagesWindowTest, TheWholeTrainIsAStripAndLargeOnADoubleClick) {
+    writeRecord("date,time,train,planned,delay_min,block2_s,picture,direction,seen_s,kind,"
+                "speed_kmh,length_m,train_picture\r\n"
+                "2026-06-15,07:00:40,Trein van 07:00,07:00,0,,passages/2026-06-15/07-00-40.jpg,"
+                "1\xE2\x86\x92"
+                "2,6,matched,90,150,passages/2026-06-15/07-00-40-train.jpg\r\n"
+                "2026-06-15,07:34:10,Trein van 07:30,07:30,4,,,,,matched,,,\r\n"
+                "2026-06-15,07:50:00,Trein van 07:50,07:50,0,,,,,matched,,,../train.jpg\r\n");
+    QImage train(2000, 60, QImage::Format_RGB32);
+    train.fill(QColor(40, 60, 160));
+    ASSERT_TRUE(train.save(dataPath("passages/2026-06-15/07-00-40-train.jpg"), "JPG"));
+    PassagesWindow window(dir_.path());
+    settle(window);
+    PassagesModel& model = *window.model();
+    // Asked of the picture reader's thread when first served, shown once read.
+    model.data(model.index(0, PassagesModel::WholeTrainCol), Qt::DecorationRole);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.thumbnailsRead() == 1; }, 30000));
+    const QVariant strip =
+        model.data(model.index(0, PassagesModel::WholeTrainCol), Qt::DecorationRole);
+    ASSERT_TRUE(strip.canConvert<QPixmap>());
+    EXPECT_EQ(strip.value<QPixmap>().size(), QSize(360, 10));
+    EXPECT_FALSE(
+        model.data(model.index(1, PassagesModel::WholeTrainCol), Qt::DecorationRole).isValid());
+    EXPECT_EQ(model.data(model.index(1, PassagesModel::WholeTrainCol), Qt::AccessibleTextRole),
+              "no picture of the whole train");
+    // Only a picture of passages/ is read, the whole train's as the other.
+    EXPECT_TRUE(model.data(model.index(2, PassagesModel::WholeTrainCol), Qt::AccessibleTextRole)
+                    .toString()
+                    .startsWith("picture of the whole train not shown: "));
+    EXPECT_EQ(model.headerData(PassagesModel::WholeTrainCol, Qt::Horizontal, Qt::DisplayRole),
+              "whole train");
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTableView* table = window.table();
+    const auto doubleClick = [&](int row) {
+        const QPoint at =
+            table->visualRect(model.index(row, PassagesModel::WholeTrainCol)).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, at);
+    };
+    doubleClick(1);
+    EXPECT_EQ(window.pictureWindow(), nullptr);
+    EXPECT_TRUE(window.status()->text().startsWith("There is no picture of this whole train."));
+    doubleClick(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.pictureWindow() != nullptr; }, 30000));
+    EXPECT_EQ(window.pictureWindow()->image().size(), train.size());
+}
+
 TEST_F(PassagesWindowTest, TheButtonOpensTheDataFolder) {
     PassagesWindow window(dir_.path());
     settle(window);

@@ -83,7 +83,7 @@ TEST_F(KeeperTest, ARowAndThePictureOfTheFrameThatArmed) {
     EXPECT_EQ(written[0], record::columnNames());
     EXPECT_EQ(written[1],
               (QStringList{"2026-06-15", "12:00:08", "Trein van 12:01", "12:01", "-1", "7",
-                           "passages/2026-06-15/12-00-08.jpg", "", "", "matched", "", ""}));
+                           "passages/2026-06-15/12-00-08.jpg", "", "", "matched", "", "", ""}));
     const QImage shot = picture(written[1][6]);
     ASSERT_EQ(shot.size(), RedFrame.size());
     EXPECT_NEAR(shot.pixelColor(30, 20).red(), 220, 12);
@@ -142,7 +142,7 @@ TEST_P(UnarmedPassageTest, LeavesBlock2AndThePictureEmpty) {
     keeper->passage(next(QStringLiteral("Edit5"), false));
     const QList<QStringList> written = rows();
     ASSERT_FALSE(written.isEmpty());
-    ASSERT_EQ(written.last().size(), 12);
+    ASSERT_EQ(written.last().size(), 13);
     EXPECT_EQ(written.last()[2], "Edit5");
     EXPECT_EQ(written.last().mid(5, 4), (QStringList{"", "", "", ""}));
     EXPECT_EQ(notices.last(), "");
@@ -300,7 +300,7 @@ TEST_P(NotSeenTest, ARowOnlyForAWindowWatchedThrough) {
         keeper->second(start.addSecs(second), second < c.offFrom || second >= c.offTo);
 
     const QStringList row{
-        "2026-06-15", "", "Trein van 12:05 IC 3500", "12:05", "", "", "", "", "", "not seen",
+        "2026-06-15", "", "Trein van 12:05 IC 3500", "12:05", "", "", "", "", "", "not seen", "",
         "",           ""};
     EXPECT_EQ(told, c.row ? QList<QStringList>{row} : QList<QStringList>{});
     if (c.row)
@@ -365,7 +365,7 @@ TEST_P(KeeperMeasureTest, SpeedAndLength) {
     seen.coveredMs = c.coveredMs;
     keeper->passage(seen);
     ASSERT_EQ(rows().size(), 2);
-    EXPECT_EQ(rows()[1].mid(10), (QStringList{c.speed, c.length}));
+    EXPECT_EQ(rows()[1].mid(10, 2), (QStringList{c.speed, c.length}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KeeperMeasureTest,

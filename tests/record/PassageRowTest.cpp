@@ -5,9 +5,10 @@
 namespace {
 
 TEST(PassageRowTest, FieldsInTheirFixedForms) {
-    EXPECT_EQ(record::columnNames(),
-              QStringList({"date", "time", "train", "planned", "delay_min", "block2_s", "picture",
-                           "direction", "seen_s", "kind", "speed_kmh", "length_m"}));
+    EXPECT_EQ(
+        record::columnNames(),
+        QStringList({"date", "time", "train", "planned", "delay_min", "block2_s", "picture",
+                     "direction", "seen_s", "kind", "speed_kmh", "length_m", "train_picture"}));
     record::PassageRow row{.date = QDate(2026, 6, 5),
                            .time = QTime(9, 5, 7),
                            .train = "Trein van 09:04",
@@ -18,20 +19,23 @@ TEST(PassageRowTest, FieldsInTheirFixedForms) {
                            .kind = record::RowKind::Matched};
     EXPECT_EQ(record::rowFields(row),
               QStringList({"2026-06-05", "09:05:07", "Trein van 09:04", "09:04", "1", "4",
-                           "passages/2026-06-05/09-05-07.jpg", "", "", "matched", "", ""}));
-    EXPECT_EQ(
-        record::rowFields({.date = QDate(2026, 6, 5),
-                           .time = QTime(9, 5, 7),
-                           .train = "Edit5",
-                           .kind = record::RowKind::Extra}),
-        QStringList({"2026-06-05", "09:05:07", "Edit5", "", "", "", "", "", "", "extra", "", ""}));
+                           "passages/2026-06-05/09-05-07.jpg", "", "", "matched", "", "", ""}));
+    EXPECT_EQ(record::rowFields({.date = QDate(2026, 6, 5),
+                                 .time = QTime(9, 5, 7),
+                                 .train = "Edit5",
+                                 .kind = record::RowKind::Extra}),
+              QStringList({"2026-06-05", "09:05:07", "Edit5", "", "", "", "", "", "", "extra", "",
+                           "", ""}));
     // Steady detection's direction and seconds in view, speed and length.
     row.direction = record::Direction::TwoToOne;
     row.seenS = 11;
     row.speedKmh = 87;
     row.lengthM = 212;
     EXPECT_EQ(record::rowFields(row).mid(7),
-              QStringList({"2\u21921", "11", "matched", "87", "212"}));
+              QStringList({"2\u21921", "11", "matched", "87", "212", ""}));
+    // The whole train's picture, last.
+    row.trainPicture = QStringLiteral("passages/2026-06-05/09-05-07-train.jpg");
+    EXPECT_EQ(record::rowFields(row).last(), row.trainPicture);
 }
 
 // A label typed as a formula stays text in a spreadsheet; the numbers stay numbers, a train that
@@ -46,7 +50,7 @@ TEST(PassageRowTest, ALabelLikeAFormulaIsWrittenAsTextAndNumbersAsTheyAre) {
                            .kind = record::RowKind::Matched};
     EXPECT_EQ(record::rowFields(row),
               QStringList({"2026-06-05", "09:00:30", "'=HYPERLINK(\"http://127.0.0.1\")", "09:05",
-                           "-5", "2", "", "", "", "matched", "", ""}));
+                           "-5", "2", "", "", "", "matched", "", "", ""}));
     for (const char* label : {"+1", "-1", "@x"}) {
         row.train = QLatin1String(label);
         EXPECT_EQ(record::rowFields(row)[2], QLatin1Char('\'') + QLatin1String(label));

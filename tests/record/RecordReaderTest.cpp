@@ -17,9 +17,10 @@ const char* const Header9 =
 const char* const Header12 = "date,time,train,planned,delay_min,block2_s,picture,direction,"
                              "seen_s,kind,speed_kmh,length_m\r\n";
 
-// A row as its twelve fields joined with "|", to compare at a glance.
+// A row as its first twelve fields joined with "|", to compare at a glance (the whole train's
+// picture, the last, has a case of its own).
 QString joined(const record::PassageRow& row) {
-    return record::rowFields(row).join(QLatin1Char('|'));
+    return record::rowFields(row).mid(0, 12).join(QLatin1Char('|'));
 }
 
 struct ReadCase {
@@ -366,9 +367,10 @@ TEST_F(RecordFileTest, ReadingChangesNothing) {
 // ---- A row's fields ----
 
 TEST(PassageRowTest, FieldsInTheirFixedForms) {
-    EXPECT_EQ(record::columnNames(),
-              QStringList({"date", "time", "train", "planned", "delay_min", "block2_s", "picture",
-                           "direction", "seen_s", "kind", "speed_kmh", "length_m"}));
+    EXPECT_EQ(
+        record::columnNames(),
+        QStringList({"date", "time", "train", "planned", "delay_min", "block2_s", "picture",
+                     "direction", "seen_s", "kind", "speed_kmh", "length_m", "train_picture"}));
     record::PassageRow row{QDate(2026, 6, 5),
                            QTime(9, 5, 7),
                            "Trein van 09:04",
@@ -383,7 +385,7 @@ TEST(PassageRowTest, FieldsInTheirFixedForms) {
                            151.0};
     EXPECT_EQ(record::rowFields(row),
               QStringList({"2026-06-05", "09:05:07", "Trein van 09:04", "09:04", "-1", "3.6",
-                           "p.jpg", "2\u21921", "12.3", "matched", "87.4", "151"}));
+                           "p.jpg", "2\u21921", "12.3", "matched", "87.4", "151", ""}));
 }
 
 // A kill cuts a write between two pages of the file: a row is kept shorter than a page, every
@@ -415,13 +417,26 @@ TEST(PassageRowTest, ARowFitsInAPageOfTheFile) {
 }
 
 TEST(PassageRowTest, FromTheFieldsTheRecordWasGiven) {
-    const QStringList fields{"2026-06-15", "14:07:33", "Trein van 14:05", "14:05", "2",  "9", "",
-                             "1\u21922",   "6",        "matched",         "88",    "120"};
+    const QStringList fields{"2026-06-15",
+                             "14:07:33",
+                             "Trein van 14:05",
+                             "14:05",
+                             "2",
+                             "9",
+                             "",
+                             "1\u21922",
+                             "6",
+                             "matched",
+                             "88",
+                             "120",
+                             "passages/2026-06-15/14-07-33-train.jpg"};
     const std::optional<record::PassageRow> row = record::rowFromFields(fields);
     ASSERT_TRUE(row);
     EXPECT_EQ(record::rowFields(*row), fields);
     EXPECT_TRUE(record::rowFromFields(fields.mid(0, 7)));
     EXPECT_TRUE(record::rowFromFields(fields.mid(0, 9)));
+    EXPECT_TRUE(record::rowFromFields(fields.mid(0, 12)));
+    EXPECT_EQ(row->trainPicture, fields.last());
     EXPECT_FALSE(record::rowFromFields(fields.mid(0, 8)));
     QStringList badTime = fields;
     badTime[1] = "14:07";

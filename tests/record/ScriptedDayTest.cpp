@@ -110,21 +110,21 @@ TEST_F(ScriptedDayTest, TheRowsAsWritten) {
               QString::fromUtf8(
                   "\xEF\xBB\xBF"
                   "date,time,train,planned,delay_min,block2_s,picture,direction,seen_s,kind,"
-                  "speed_kmh,length_m\r\n"
-                  "2026-06-15,07:00:40,Trein van 07:00 IC 3500 Utrecht,07:00,0,,,,,matched,,\r\n"
-                  "2026-06-15,07:34:10,Trein van 07:30 Sprinter,07:30,4,,,,,matched,,\r\n"
-                  "2026-06-15,07:58:20,Trein van 08:00 IC 3512,08:00,-2,,,,,matched,,\r\n"
-                  "2026-06-15,09:00:50,Trein van 09:00 ICE 105,09:00,0,,,,,matched,,\r\n"
-                  "2026-06-15,09:15:30,,,,,,2\u21921,,extra,,\r\n"
-                  "2026-06-15,09:31:05,Trein van 09:30 IC 3520,09:30,1,,,,,matched,,\r\n"
-                  "2026-06-15,,Trein van 10:00 IC 3522,10:00,,,,,,not seen,,\r\n"
-                  "2026-06-15,10:57:20,Trein van 11:00 Sprinter 5600,11:00,-3,,,,,matched,,\r\n"
-                  "2026-06-15,11:03:40,,,,,,,,extra,,\r\n"
+                  "speed_kmh,length_m,train_picture\r\n"
+                  "2026-06-15,07:00:40,Trein van 07:00 IC 3500 Utrecht,07:00,0,,,,,matched,,,\r\n"
+                  "2026-06-15,07:34:10,Trein van 07:30 Sprinter,07:30,4,,,,,matched,,,\r\n"
+                  "2026-06-15,07:58:20,Trein van 08:00 IC 3512,08:00,-2,,,,,matched,,,\r\n"
+                  "2026-06-15,09:00:50,Trein van 09:00 ICE 105,09:00,0,,,,,matched,,,\r\n"
+                  "2026-06-15,09:15:30,,,,,,2\u21921,,extra,,,\r\n"
+                  "2026-06-15,09:31:05,Trein van 09:30 IC 3520,09:30,1,,,,,matched,,,\r\n"
+                  "2026-06-15,,Trein van 10:00 IC 3522,10:00,,,,,,not seen,,,\r\n"
+                  "2026-06-15,10:57:20,Trein van 11:00 Sprinter 5600,11:00,-3,,,,,matched,,,\r\n"
+                  "2026-06-15,11:03:40,,,,,,,,extra,,,\r\n"
                   "2026-06-15,12:01:10,Trein van 12:02 IC 3541 Zwolle 2>1,12:02,-1,,,2\u21921,,"
-                  "matched,,\r\n"
+                  "matched,,,\r\n"
                   "2026-06-15,12:03:00,Trein van 12:00 IC 3540 Utrecht 1\u21922,12:00,3,,,1\u21922,"
-                  "9,matched,90,200\r\n"
-                  "2026-06-16,00:03:00,Trein van 23:58 Nachttrein,23:58,5,,,,,matched,,\r\n")
+                  "9,matched,90,200,\r\n"
+                  "2026-06-16,00:03:00,Trein van 23:58 Nachttrein,23:58,5,,,,,matched,,,\r\n")
                   .toStdString());
     // Every row was told as it was written, in the same order.
     EXPECT_EQ(told.size(), 12);

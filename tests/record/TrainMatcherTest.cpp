@@ -353,14 +353,14 @@ TEST(TrainMatcherTest, RowsForAMatchAndATrainNotSeen) {
         row, {RowKind::Matched, 2, "Trein van 23:58", QDate(2026, 6, 15), QTime(23, 58), 5});
     EXPECT_EQ(record::rowFields(row),
               QStringList({"2026-06-16", "00:03:00", "Trein van 23:58", "23:58", "5", "", "", "",
-                           "", "matched", "", ""}));
+                           "", "matched", "", "", ""}));
     record::applyMatch(row, record::Match{});
     EXPECT_EQ(record::rowFields(row), QStringList({"2026-06-16", "00:03:00", "Trein van 23:58", "",
-                                                   "", "", "", "", "", "extra", "", ""}));
+                                                   "", "", "", "", "", "extra", "", "", ""}));
     EXPECT_EQ(record::rowFields(record::notSeenRow(
                   {7, "Trein van 10:00 IC 3522", QDate(2026, 6, 15), QTime(10, 0)})),
               QStringList({"2026-06-15", "", "Trein van 10:00 IC 3522", "10:00", "", "", "", "", "",
-                           "not seen", "", ""}));
+                           "not seen", "", "", ""}));
 }
 
 // ---- The demo against a line every minute ----

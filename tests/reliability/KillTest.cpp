@@ -69,10 +69,10 @@ protected:
         ASSERT_GE(csv.rows.size(), 2);
         EXPECT_EQ(csv.rows[0].join(','),
                   "date,time,train,planned,delay_min,block2_s,picture,direction,seen_s,kind,"
-                  "speed_kmh,length_m");
+                  "speed_kmh,length_m,train_picture");
         for (qsizetype i = 1; i < csv.rows.size(); ++i) {
             const QStringList& row = csv.rows[i];
-            ASSERT_EQ(row.size(), 12) << i;
+            ASSERT_EQ(row.size(), 13) << i;
             EXPECT_TRUE(QDate::fromString(row[0], u"yyyy-MM-dd").isValid());
             EXPECT_TRUE(QTime::fromString(row[1], u"HH:mm:ss").isValid());
             // The two lines' trains, then extra trains: unnamed, or with the field's own text.

@@ -65,15 +65,19 @@ TEST_F(SetupMenuTest, TheMenuFollowsFileAndOffersForgetOnlyWithSomethingToForget
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menus[2]->menu(), menu);
     EXPECT_EQ(menu->title(), "setup");
-    // "steady detection", "notifications", a line, then "remember" and "forget".
+    // "steady detection", "notifications", a line, then "remember" and "forget"; then the
+    // stitching band's two after a line.
     const QList<QAction*> items = menu->actions();
-    ASSERT_EQ(items.size(), 5);
+    ASSERT_EQ(items.size(), 8);
     EXPECT_EQ(items[0], menu->steadyItem);
     EXPECT_EQ(items[1]->text(), "notifications");
     EXPECT_TRUE(items[1]->isCheckable());
     EXPECT_FALSE(items[1]->isChecked());
     EXPECT_TRUE(items[2]->isSeparator());
-    EXPECT_EQ(items.mid(3), (QList<QAction*>{menu->rememberItem, menu->forgetItem}));
+    EXPECT_EQ(items.mid(3, 2), (QList<QAction*>{menu->rememberItem, menu->forgetItem}));
+    EXPECT_TRUE(items[5]->isSeparator());
+    EXPECT_EQ(items[6]->text(), "place the stitching band");
+    EXPECT_EQ(items[7]->text(), "stitching band from the blocks");
     EXPECT_EQ(menu->steadyItem->text(), "steady detection");
     EXPECT_TRUE(menu->steadyItem->isCheckable());
     EXPECT_FALSE(menu->steadyItem->isChecked());

@@ -120,10 +120,15 @@ protected:
     }
 };
 
-TEST_F(RealFootage, EveryTrainOnceTheRightWayAndNothingOnAnEmptyTrack) {
+// One clip's scenes each, so that the clips are watched side by side.
+class RealClip : public RealFootage, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RealClip, EveryTrainOnceTheRightWayAndNothingOnAnEmptyTrack) {
     QStringList wrong;
     QStringList table;
     for (const Scene& scene : footage::scenes()) {
+        if (scene.clip != QLatin1String(GetParam()))
+            continue;
         const footage::Clip& clip = footage::clip(scene.clip);
         const QVector<QImage>& clipFrames = frames(scene.clip);
         ASSERT_FALSE(clipFrames.isEmpty()) << qPrintable(scene.clip);
@@ -173,6 +178,13 @@ TEST_F(RealFootage, EveryTrainOnceTheRightWayAndNothingOnAnEmptyTrack) {
                              .arg(name)
                              .arg(out.passages.size())
                              .arg(out.passages.isEmpty() ? QString() : out.passages[0].direction) +
+                         (out.passages.size() == 1 && scene.trainTo
+                              ? QStringLiteral(", seen %1 s of %2 s, logged %3 s after the tail")
+                                    .arg(out.passages[0].seenMs / 1000.0)
+                                    .arg((*scene.trainTo - *scene.trainFrom + 1) / 30.0, 0, 'f', 2)
+                                    .arg((out.loggedMs[0] - qint64(*scene.trainTo) * 1000 / 30) /
+                                         1000.0)
+                              : QString()) +
                          (says.isEmpty()
                               ? QString()
                               : QStringLiteral("  <- ") + says.join(QStringLiteral("; "))) +
@@ -187,6 +199,9 @@ TEST_F(RealFootage, EveryTrainOnceTheRightWayAndNothingOnAnEmptyTrack) {
     std::printf("%s\n", qPrintable(table.join(QLatin1Char('\n'))));
     EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.join(QLatin1Char('\n')));
 }
+
+INSTANTIATE_TEST_SUITE_P(Clips, RealClip, ::testing::Values("day", "night", "rain", "snow"),
+                         [](const auto& info) { return std::string(info.param); });
 
 } // namespace
 
@@ -208,8 +223,9 @@ TEST_F(RealFootage, TwoTrainsTenSecondsApartAreTwo) {
             EXPECT_EQ(out.passages.size(), 2) << qPrintable(two.name) << " at " << 30 / every;
             const qint64 secondFrontMs =
                 qint64(*one.trainTo + 1 + 10 * footage::ClipFramesPerSecond) * 1000 / 30;
-            if (!out.loggedMs.isEmpty())
+            if (!out.loggedMs.isEmpty()) {
                 EXPECT_LT(out.loggedMs[0], secondFrontMs) << qPrintable(two.name);
+            }
         }
     }
 }

@@ -1,0 +1,26 @@
+#pragma once
+// A band image as the stitcher compares it: grey levels as floats, rows averaged in groups so
+// that a tall band costs no more than a short one to correlate (a train's detail along the
+// track is what tells its motion; its detail up and down adds little).
+#include <QImage>
+#include <vector>
+
+namespace stitch {
+
+struct GrayBand {
+    int width = 0;
+    int rows = 0;
+    std::vector<float> values; // row by row
+
+    float at(int x, int row) const { return values[size_t(row) * size_t(width) + size_t(x)]; }
+    // Every factor-th column, each the mean of factor: the coarse search's image.
+    GrayBand reduced(int factor) const;
+};
+
+// Grey levels of a band in RGB888, its rows averaged in groups down to at most maxRows.
+GrayBand grayOf(const QImage& rgb, int maxRows);
+
+// The full-height grey column x of an RGB888 image.
+std::vector<float> grayColumn(const QImage& rgb, int x);
+
+} // namespace stitch

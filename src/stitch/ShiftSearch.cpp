@@ -1,0 +1,118 @@
+#include "stitch/ShiftSearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace stitch {
+
+double correlationAt(const GrayBand& prev, const GrayBand& cur, const GrayBand& weight, int shift) {
+    const int from = std::max(0, shift);
+    const int to = std::min(cur.width, prev.width + shift);
+    if (to - from < std::max(4, cur.width / 3))
+        return -1;
+    double sw = 0, sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    for (int row = 0; row < cur.rows; ++row) {
+        const float* a = cur.values.data() + size_t(row) * size_t(cur.width);
+        const float* b = prev.values.data() + size_t(row) * size_t(prev.width) - shift;
+        const float* w = weight.values.data() + size_t(row) * size_t(weight.width);
+        // Float sums within a row are exact enough for a few hundred pixels and much faster.
+        float rw = 0, ra = 0, rb = 0, raa = 0, rbb = 0, rab = 0;
+        for (int x = from; x < to; ++x) {
+            const float wa = w[x] * a[x], wb = w[x] * b[x];
+            rw += w[x];
+            ra += wa;
+            rb += wb;
+            raa += wa * a[x];
+            rbb += wb * b[x];
+            rab += wa * b[x];
+        }
+        sw += rw, sa += ra, sb += rb, saa += raa, sbb += rbb, sab += rab;
+    }
+    if (sw <= 0)
+        return -1;
+    const double ma = sa / sw, mb = sb / sw;
+    const double va = saa / sw - ma * ma, vb = sbb / sw - mb * mb;
+    // Below a tenth of a grey level of spread there is nothing to match.
+    if (va < 0.01 || vb < 0.01)
+        return -1;
+    return (sab / sw - ma * mb) / std::sqrt(va * vb);
+}
+
+namespace {
+
+// How much better a match far from the expected shift must be to win.
+constexpr double ClearlyBetter = 0.1;
+
+// The best whole shift in [from, to] and its score.
+std::pair<int, double> bestIn(const GrayBand& prev, const GrayBand& cur, const GrayBand& weight,
+                              int from, int to) {
+    int best = from;
+    double bestScore = -2;
+    for (int s = from; s <= to; ++s)
+        if (const double v = correlationAt(prev, cur, weight, s); v > bestScore)
+            bestScore = v, best = s;
+    return {best, bestScore};
+}
+
+} // namespace
+
+Shift findShift(const GrayBand& prev, const GrayBand& cur, const GrayBand& weight, int maxShift,
+                std::optional<double> expected) {
+    // The coarse search at most some 160 columns wide, however wide the band: a wide band
+    // costs little more than a narrow one.
+    const int factor = std::max(2, cur.width / 160);
+    const GrayBand prev2 = prev.reduced(factor), cur2 = cur.reduced(factor),
+                   weight2 = weight.reduced(factor);
+    const int coarse = maxShift / factor;
+    std::vector<double> scores(size_t(2 * coarse + 1));
+    for (int s = -coarse; s <= coarse; ++s)
+        scores[size_t(s + coarse)] = correlationAt(prev2, cur2, weight2, s);
+    // The best few local peaks of the coarse search, each refined: a train's windows repeat,
+    // and half the columns may put the true peak a little below a neighbour's.
+    std::vector<int> peaks;
+    for (int i = 0; i < int(scores.size()); ++i) {
+        const double v = scores[size_t(i)];
+        if ((i == 0 || v >= scores[size_t(i - 1)]) &&
+            (i + 1 == int(scores.size()) || v >= scores[size_t(i + 1)]))
+            peaks.push_back(i - coarse);
+    }
+    std::sort(peaks.begin(), peaks.end(), [&](int a, int b) {
+        return scores[size_t(a + coarse)] > scores[size_t(b + coarse)];
+    });
+    peaks.resize(std::min<size_t>(peaks.size(), 3));
+    int best = 0;
+    double bestScore = -2;
+    for (int peak : peaks)
+        for (int s = factor * peak - factor; s <= factor * peak + factor; ++s) {
+            if (std::abs(s) > maxShift)
+                continue;
+            const double v = correlationAt(prev, cur, weight, s);
+            if (v > bestScore)
+                bestScore = v, best = s;
+        }
+    const auto near = [&](double at) {
+        const int reach = std::max(3, int(std::abs(at) / 4));
+        const int from = std::max(-maxShift, int(std::floor(at)) - reach);
+        const int to = std::min(maxShift, int(std::ceil(at)) + reach);
+        if (best >= from && best <= to)
+            return;
+        const auto [s, v] = bestIn(prev, cur, weight, from, to);
+        if (v > bestScore - ClearlyBetter)
+            best = s, bestScore = v;
+    };
+    if (expected)
+        near(*expected);
+    if (bestScore <= -1)
+        return {};
+    // A parabola through the peak and its neighbours places it between whole pixels.
+    Shift found{double(best), bestScore};
+    const double left = correlationAt(prev, cur, weight, best - 1);
+    const double right = correlationAt(prev, cur, weight, best + 1);
+    const double curve = left - 2 * bestScore + right;
+    if (left > -1 && right > -1 && curve < 0)
+        found.pixels += std::clamp(0.5 * (left - right) / curve, -0.5, 0.5);
+    return found;
+}
+
+} // namespace stitch

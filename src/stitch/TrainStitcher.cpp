@@ -1,0 +1,265 @@
+#include "stitch/TrainStitcher.h"
+
+#include "stitch/ShiftSearch.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace stitch {
+namespace {
+
+// How far a column of the picture is looked for around where it was taken: a camera that
+// shook or settled by a pixel or two still finds its empty track.
+constexpr int ColumnSlack = 1;
+constexpr int RowSlack = 2;
+// A train's end is where at least this many columns in a row differ from the empty track, so a
+// raindrop or a snowflake alone makes none.
+constexpr int RunOfTrain = 4;
+
+std::vector<float> grayImage(const QImage& rgb) {
+    std::vector<float> gray(size_t(rgb.width()) * size_t(rgb.height()));
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar* line = rgb.constScanLine(y);
+        for (int x = 0; x < rgb.width(); ++x)
+            gray[size_t(y) * size_t(rgb.width()) + size_t(x)] =
+                0.299f * line[3 * x] + 0.587f * line[3 * x + 1] + 0.114f * line[3 * x + 2];
+    }
+    return gray;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    const size_t half = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + long(half), values.end());
+    return values[half];
+}
+
+// Whether the band's column x came there by the shift rather than stood still: it matches the
+// band before at the shift better than where it is. A dark body between lit windows (a
+// locomotive at night) barely differs from the dark track, but it moves.
+bool movedThere(const GrayBand& before, const GrayBand& now, int x, int shift) {
+    if (shift == 0 || x - shift < 0 || x - shift >= before.width)
+        return false;
+    double moved = 0, still = 0;
+    for (int row = 0; row < now.rows; ++row) {
+        moved += std::abs(now.at(x, row) - before.at(x - shift, row));
+        still += std::abs(now.at(x, row) - before.at(x, row));
+    }
+    return still / now.rows > 2 * moved / now.rows + 0.5;
+}
+
+} // namespace
+
+void TrainStitcher::clear() {
+    *this = TrainStitcher();
+}
+
+void TrainStitcher::feed(const QImage& band, qint64 ms) {
+    if (band.isNull() || band.width() < 8 || band.height() < 1)
+        return;
+    if (!size_.isEmpty() && band.size() != size_)
+        return;
+    const QImage rgb = band.convertToFormat(QImage::Format_RGB888);
+    GrayBand gray = grayOf(rgb, MatchRows);
+    if (size_.isEmpty()) {
+        size_ = band.size();
+        first_ = last_ = beforeLast_ = rgb;
+        previous_ = std::move(gray);
+        activity_ = previous_;
+        std::fill(activity_.values.begin(), activity_.values.end(), 0.0f);
+        times_.push_back(ms);
+        travel_.push_back(0);
+        return;
+    }
+    // What changed lately weighs most; a grey level of floor keeps a still band matchable.
+    GrayBand weight = activity_;
+    for (size_t i = 0; i < gray.values.size(); ++i) {
+        activity_.values[i] =
+            0.5f * activity_.values[i] + std::abs(gray.values[i] - previous_.values[i]);
+        weight.values[i] = activity_.values[i] + 0.1f;
+    }
+    const int most = std::max(1, int(MostShiftShare * size_.width()));
+    const Shift shift = findShift(previous_, gray, weight, most, lastMove_);
+    if (std::abs(shift.pixels) >= 2)
+        lastMove_ = shift.pixels;
+    travelled_ += shift.pixels;
+    const long n = std::lround(travelled_);
+    add(rgb, gray, int(times_.size()), int(position_), int(n));
+    position_ = n;
+    previous_ = std::move(gray);
+    // A frame that came twice says nothing of the noise: the one before it is kept.
+    if (rgb != last_)
+        beforeLast_ = last_;
+    last_ = rgb;
+    times_.push_back(ms);
+    travel_.push_back(travelled_);
+}
+
+// Positions fromN..toN (either way) of the train passed the middle column: those not yet in
+// the picture are taken from the band. The material at position p sits toN - 1 - p columns to
+// the right of the middle, for either direction.
+void TrainStitcher::add(const QImage& rgb, const GrayBand& gray, int frame, int fromN, int toN) {
+    const int middle = size_.width() / 2;
+    const long highest = lowest_ + long(columns_.size()) - 1;
+    auto column = [&](long p) {
+        Column c;
+        c.origin = std::clamp(int(middle + toN - 1 - p), 0, size_.width() - 1);
+        c.frame = frame;
+        c.moved = movedThere(previous_, gray, c.origin, toN - fromN);
+        c.rgb.resize(size_t(size_.height()) * 3);
+        for (int y = 0; y < size_.height(); ++y)
+            std::copy_n(rgb.constScanLine(y) + 3 * c.origin, 3, c.rgb.data() + 3 * y);
+        return c;
+    };
+    const long from = std::min(fromN, toN), to = std::max(fromN, toN);
+    if (columns_.empty()) {
+        for (long p = from; p < to; ++p)
+            columns_.push_back(column(p));
+        lowest_ = from;
+        return;
+    }
+    for (long p = highest + 1; p < to; ++p)
+        columns_.push_back(column(p));
+    for (long p = lowest_ - 1; p >= from; --p) {
+        columns_.push_front(column(p));
+        lowest_ = p;
+    }
+}
+
+// The mean grey difference of a column from the empty track around where it was taken, the
+// track's brightness matched to the column's (the exposure answers a train).
+double TrainStitcher::differenceFromEmpty(const Column& column,
+                                          const std::vector<float>& reference) const {
+    const int h = size_.height(), w = size_.width();
+    std::vector<float> a(static_cast<size_t>(h));
+    double meanA = 0;
+    for (int y = 0; y < h; ++y) {
+        const uchar* p = column.rgb.data() + 3 * y;
+        a[size_t(y)] = 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
+        meanA += a[size_t(y)];
+    }
+    meanA /= h;
+    double best = 1e9;
+    for (int dx = -ColumnSlack; dx <= ColumnSlack; ++dx) {
+        const int x = column.origin + dx;
+        if (x < 0 || x >= w)
+            continue;
+        for (int dy = -RowSlack; dy <= RowSlack; ++dy) {
+            const int y0 = std::max(0, -dy), y1 = std::min(h, h - dy);
+            if (y1 - y0 < 1)
+                continue;
+            double meanB = 0, meanOfA = 0;
+            for (int y = y0; y < y1; ++y) {
+                meanB += reference[size_t(y + dy) * size_t(w) + size_t(x)];
+                meanOfA += a[size_t(y)];
+            }
+            const double gain = meanB > 1 ? std::clamp(meanOfA / meanB, 2.0 / 3.0, 1.5) : 1.0;
+            double sum = 0;
+            for (int y = y0; y < y1; ++y)
+                sum += std::abs(a[size_t(y)] -
+                                gain * reference[size_t(y + dy) * size_t(w) + size_t(x)]);
+            best = std::min(best, sum / (y1 - y0));
+        }
+    }
+    return best;
+}
+
+// The median of the speeds between pairs of frames at least a second apart (or half the time
+// the train took, if it took less than two), over the frames it took to pass: steady under
+// frames that come twice, a frame dropped, or a stray match.
+double TrainStitcher::speedOver(int firstFrame, int lastFrame) const {
+    firstFrame = std::max(0, firstFrame);
+    lastFrame = std::min(int(times_.size()) - 1, lastFrame);
+    if (lastFrame <= firstFrame)
+        return 0;
+    const qint64 span = times_[size_t(lastFrame)] - times_[size_t(firstFrame)];
+    if (span <= 0)
+        return 0;
+    const qint64 apart = std::min<qint64>(1000, span / 2);
+    // At most this many frames take part, evenly spread, so a long train costs no more.
+    constexpr int MostFrames = 256;
+    std::vector<int> picked;
+    const int count = lastFrame - firstFrame + 1;
+    for (int k = 0; k < std::min(count, MostFrames); ++k)
+        picked.push_back(firstFrame + int(qint64(k) * (count - 1) / std::max(1, MostFrames - 1)));
+    if (count <= MostFrames) {
+        picked.clear();
+        for (int i = firstFrame; i <= lastFrame; ++i)
+            picked.push_back(i);
+    }
+    std::vector<double> speeds;
+    for (size_t i = 0; i < picked.size(); ++i)
+        for (size_t j = i + 1; j < picked.size(); ++j) {
+            const qint64 dt = times_[size_t(picked[j])] - times_[size_t(picked[i])];
+            if (dt < apart)
+                continue;
+            speeds.push_back(std::abs(travel_[size_t(picked[j])] - travel_[size_t(picked[i])]) *
+                             1000.0 / double(dt));
+        }
+    return median(std::move(speeds));
+}
+
+Stitched TrainStitcher::finish() const {
+    Stitched result;
+    result.frames = frames();
+    if (columns_.empty())
+        return result;
+    const std::vector<float> first = grayImage(first_);
+    const std::vector<float> last = grayImage(last_);
+    const std::vector<float> beforeLast = grayImage(beforeLast_);
+
+    // How much the empty track differs from itself between two frames (noise, rain, snow): the
+    // last two bands, column by column.
+    std::vector<double> noise;
+    for (int x = 0; x < size_.width(); x += 2) {
+        Column c;
+        c.origin = x;
+        c.rgb.resize(size_t(size_.height()) * 3);
+        for (int y = 0; y < size_.height(); ++y)
+            std::copy_n(last_.constScanLine(y) + 3 * x, 3, c.rgb.data() + 3 * y);
+        noise.push_back(differenceFromEmpty(c, beforeLast));
+    }
+    const double threshold = std::clamp(4 * median(noise), 12.0, 24.0);
+
+    const int count = int(columns_.size());
+    std::vector<bool> train(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const Column& c = columns_[size_t(i)];
+        train[size_t(i)] = c.moved || std::min(differenceFromEmpty(c, first),
+                                               differenceFromEmpty(c, last)) > threshold;
+    }
+    int from = -1, to = -1;
+    for (int i = 0, run = 0; i < count; ++i) {
+        run = train[size_t(i)] ? run + 1 : 0;
+        if (run == RunOfTrain) {
+            if (from < 0)
+                from = i - RunOfTrain + 1;
+            to = i;
+        } else if (run > RunOfTrain) {
+            to = i;
+        }
+    }
+    if (from < 0)
+        from = 0, to = count - 1;
+
+    const int width = to - from + 1, height = size_.height();
+    result.picture = QImage(width, height, QImage::Format_RGB888);
+    int firstFrame = columns_[size_t(from)].frame, lastFrame = firstFrame;
+    // In the band's own order: a higher position lay further left, whichever way it went.
+    for (int i = from; i <= to; ++i) {
+        const Column& c = columns_[size_t(i)];
+        const int x = to - i;
+        for (int y = 0; y < height; ++y)
+            std::copy_n(c.rgb.data() + 3 * y, 3, result.picture.scanLine(y) + 3 * x);
+        firstFrame = std::min(firstFrame, c.frame);
+        lastFrame = std::max(lastFrame, c.frame);
+    }
+    result.lengthPixels = width;
+    result.leftToRight = travelled_ >= 0;
+    result.trainFrames = lastFrame - firstFrame + 1;
+    result.pixelsPerSecond = speedOver(firstFrame - 1, lastFrame);
+    return result;
+}
+
+} // namespace stitch
