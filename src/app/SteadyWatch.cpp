@@ -28,6 +28,8 @@ SteadyWatch::SteadyWatch(TForm1& form, QObject* parent) : QObject(parent), form_
             [this] { takeSamples(); });
 
     connect(&detector_, &steady::SteadyDetector::trainInViewChanged, this, [this](bool inView) {
+        // The picture is asked for while a train is in view: of the frame it was asked at.
+        capture::blockTap().setPrompt(inView && watching_);
         if (watching_)
             form_.CheckBox2->setChecked(inView);
         // The band is read only while a train is in view, and stitched.
@@ -53,8 +55,10 @@ SteadyWatch::SteadyWatch(TForm1& form, QObject* parent) : QObject(parent), form_
 }
 
 SteadyWatch::~SteadyWatch() {
-    if (watching_)
+    if (watching_) {
+        capture::blockTap().setPrompt(false);
         capture::blockTap().setLayout({});
+    }
 }
 
 void SteadyWatch::followSwitches() {
@@ -72,6 +76,7 @@ void SteadyWatch::followSwitches() {
         return;
     watching_ = watch;
     if (!watch) {
+        capture::blockTap().setPrompt(false);
         stitching_ = false;
         stitcher_.clear();
         capture::blockTap().setLayout({});

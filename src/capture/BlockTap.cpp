@@ -79,8 +79,8 @@ TapPlan::TapPlan(const TapLayout& layout, QSize frameSize) : layout_(layout), fr
 }
 
 bool TapPlan::read(const ReadRects& readRects, TapSample& sample) const {
-    std::vector<uint8_t*> outs;
-    outs.reserve(rects_.size());
+    std::vector<uint8_t*>& outs = outs_;
+    outs.clear();
     for (size_t offset : offsets_)
         outs.push_back(scratch_.data() + offset);
     if (!rects_.empty() && !readRects(rects_, outs))
@@ -115,7 +115,7 @@ bool TapPlan::read(const ReadRects& readRects, TapSample& sample) const {
     for (size_t i = 0; i < layout_.regions.size(); ++i)
         fill(patches_[next++], sample.regions[i]);
     sample.points.resize(layout_.points.size());
-    QVector<TapPixel> around;
+    QVector<TapPixel>& around = around_;
     for (qsizetype i = 0; i < layout_.points.size(); ++i) {
         fill(patches_[next++], around);
         int sum[3] = {0, 0, 0}, n = 0;
@@ -193,6 +193,21 @@ void BlockTap::setLayout(const TapLayout& layout) {
         else if (puller_)
             pullTimer_->start();
     }
+    if (!wakeTimer_) {
+        wakeTimer_ = new QTimer(this);
+        wakeTimer_->setInterval(WakeMs);
+        QObject::connect(wakeTimer_, &QTimer::timeout, this, [this] {
+            QMutexLocker lock(&mutex_);
+            const bool any = !queue_.empty();
+            lock.unlock();
+            if (any)
+                emit samplesReady();
+        });
+    }
+    if (layout.empty())
+        wakeTimer_->stop();
+    else if (!wakeTimer_->isActive())
+        wakeTimer_->start();
     emit layoutChanged();
 }
 
@@ -209,6 +224,11 @@ bool BlockTap::active() const {
 void BlockTap::askForPicture() {
     QMutexLocker lock(&mutex_);
     picture_ = true;
+}
+
+void BlockTap::setPrompt(bool prompt) {
+    QMutexLocker lock(&mutex_);
+    prompt_ = prompt;
 }
 
 bool BlockTap::pictureWanted() const {
@@ -247,19 +267,22 @@ bool BlockTap::wants(qint64 ms, bool jpeg) {
 
 void BlockTap::offer(TapSample sample) {
     bool first = false;
+    const bool picture = !sample.picture.isNull();
+    bool now = picture || QThread::currentThread() == thread();
     {
         QMutexLocker lock(&mutex_);
         if (layout_.empty())
             return;
-        if (!sample.picture.isNull())
+        now = now || prompt_;
+        if (picture)
             picture_ = false;
         first = queue_.empty();
         queue_.push_back(std::move(sample));
         while (queue_.size() > size_t(MostQueued))
             queue_.pop_front();
     }
-    // One signal for a run of samples: the receiver takes them all.
-    if (first)
+    // One signal for a run of samples: the receiver takes them all. Else the wake timer tells.
+    if (now && (first || picture))
         QMetaObject::invokeMethod(this, &BlockTap::samplesReady, Qt::QueuedConnection);
 }
 

@@ -5,7 +5,10 @@
 // for the one picture a detector asks for).
 //
 // The tap is off (and costs nothing) until a layout is set. Sources offer frames from their own
-// threads; samples are queued, and samplesReady() is emitted on the application's thread.
+// threads; samples are queued, and samplesReady() is emitted on the application's thread: at
+// most every WakeMs for samples from another thread (each carries its own time, so a detector
+// judges them as if they had come one by one), at once for those offered on that thread,
+// carrying a picture, or while the receiver asks for every frame at once.
 #include "capture/TapSample.h"
 
 #include <QImage>
@@ -62,7 +65,10 @@ private:
     std::vector<Patch> patches_; // the regions, then the points
     std::vector<QRect> rects_;
     std::vector<size_t> offsets_;
+    // Kept from frame to frame, so that reading one allocates only the sample's own pixels.
     mutable std::vector<uint8_t> scratch_;
+    mutable std::vector<uint8_t*> outs_;
+    mutable QVector<TapPixel> around_;
     int bandRect_ = -1; // which of rects_ holds the band's source; -1: none
     QSize bandSize_;    // the band as painted
 };
@@ -82,6 +88,9 @@ public:
     static constexpr int MostJpegPerSecond = 10;
     // Samples not taken by then are dropped, oldest first.
     static constexpr int MostQueued = 256;
+    // How often samples from other threads wake the application's thread: waking it for
+    // every frame cost more than reading the frame.
+    static constexpr int WakeMs = 200;
 
     // An empty layout switches the tap off.
     void setLayout(const TapLayout& layout);
@@ -89,6 +98,9 @@ public:
     bool active() const;
     // The next sample also carries the whole picture.
     void askForPicture();
+    // Each sample wakes the application's thread at once while on (a train in view, whose
+    // picture is taken when the detector asks); else at most every WakeMs.
+    void setPrompt(bool prompt);
 
     // For sources, on any thread. Whether a frame arriving now is wanted: keeps to the rates
     // above. jpeg: the frame must be decoded to be read.
@@ -118,6 +130,7 @@ private:
     mutable QMutex mutex_;
     TapLayout layout_;
     bool picture_ = false;
+    bool prompt_ = false;
     qint64 nextDueUs_ = 0;
     qint64 nextJpegDueUs_ = 0;
     std::deque<TapSample> queue_;
@@ -125,6 +138,7 @@ private:
     const void* pullerOwner_ = nullptr;
     quint64 images_ = 0;
     class QTimer* pullTimer_ = nullptr;
+    class QTimer* wakeTimer_ = nullptr;
 };
 
 // The tap, living on the application's thread.

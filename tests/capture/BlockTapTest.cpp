@@ -15,6 +15,7 @@
 #include <gst/video/video.h>
 #include <jpeglib.h>
 #include <random>
+#include <thread>
 
 using namespace capturetest;
 using capture::BlockTap;
@@ -486,6 +487,77 @@ TEST_F(BlockTapTest, TheDemoIsAskedForItsFramesWhileTheTapIsOn) {
     setClock(2000);
     capture::blockTap().pull();
     EXPECT_TRUE(capture::blockTap().take().isEmpty());
+}
+
+// Samples offered from a source's own thread, the last with a picture if one is given; then
+// what the application's thread is told by its queued calls alone, without the wake timer.
+struct Told {
+    int wakes = 0;
+    QVector<TapSample> taken;
+};
+
+Told offeredFromAThread(int count, const QImage& pictureOfLast = {}) {
+    BlockTap& tap = capture::blockTap();
+    // What an earlier test left posted is not this one's.
+    QCoreApplication::sendPostedEvents(&tap, QEvent::MetaCall);
+    (void)tap.take();
+    Told told;
+    const QMetaObject::Connection c = QObject::connect(&tap, &BlockTap::samplesReady, [&] {
+        ++told.wakes;
+        told.taken += tap.take();
+    });
+    std::thread source([&] {
+        for (int i = 0; i < count; ++i) {
+            TapSample s;
+            s.ms = 1000 + 40 * i;
+            s.number = quint64(i + 1);
+            if (i == count - 1)
+                s.picture = pictureOfLast;
+            tap.offer(std::move(s));
+        }
+    });
+    source.join();
+    QCoreApplication::sendPostedEvents(&tap, QEvent::MetaCall);
+    QObject::disconnect(c);
+    return told;
+}
+
+TEST_F(BlockTapTest, AThreadsSamplesWaitForTheWakeUnlessATrainIsInViewOrAPictureCame) {
+    BlockTap& tap = capture::blockTap();
+    tap.setLayout(someLayout());
+    // Not told at once; the wake brings them all, in order, with their own times.
+    const Told waiting = offeredFromAThread(20);
+    EXPECT_EQ(waiting.wakes, 0);
+    EXPECT_TRUE(waiting.taken.isEmpty());
+    int wakes = 0;
+    QVector<TapSample> woken;
+    const QMetaObject::Connection c = QObject::connect(&tap, &BlockTap::samplesReady, [&] {
+        ++wakes;
+        woken += tap.take();
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !woken.isEmpty(); }, 5000));
+    QObject::disconnect(c);
+    EXPECT_EQ(wakes, 1);
+    ASSERT_EQ(woken.size(), 20);
+    for (qsizetype i = 0; i < woken.size(); ++i) {
+        EXPECT_EQ(woken[i].number, quint64(i + 1));
+        EXPECT_EQ(woken[i].ms, 1000 + 40 * i);
+    }
+
+    // A train in view: told as they come.
+    tap.setPrompt(true);
+    const Told prompt = offeredFromAThread(3);
+    tap.setPrompt(false);
+    EXPECT_EQ(prompt.wakes, 1);
+    EXPECT_EQ(prompt.taken.size(), 3);
+
+    // The train's picture: told at once, with the samples before it.
+    QImage picture(8, 8, QImage::Format_BGR888);
+    picture.fill(Qt::red);
+    const Told withPicture = offeredFromAThread(3, picture);
+    EXPECT_EQ(withPicture.wakes, 1);
+    ASSERT_EQ(withPicture.taken.size(), 3);
+    EXPECT_FALSE(withPicture.taken.last().picture.isNull());
 }
 
 } // namespace
