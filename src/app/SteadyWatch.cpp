@@ -5,14 +5,37 @@
 #include "capture/CaptureWindow.h"
 #include "detect/DetectionState.h"
 #include "platform/ErrorGuard.h"
+#include "record/RecordOptions.h"
 #include "stitch/Band.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
 QString percent(std::optional<int> score) {
     return score ? QStringLiteral("%1%").arg(*score) : QStringLiteral("\u2013");
+}
+
+// What steady detection saw of a train, for its speed and length: from its front reaching the
+// first block to reaching the other, and how long the blocks were covered, the two averaged.
+void addMeasures(record::Sighting& seen, const steady::Passage& steady) {
+    if (steady.direction == steady::Direction::Unknown)
+        return;
+    seen.frontGapMs = std::abs(steady.firstMs[1] - steady.firstMs[0]);
+    seen.coveredMs =
+        ((steady.lastMs[0] - steady.firstMs[0]) + (steady.lastMs[1] - steady.firstMs[1])) / 2;
+}
+
+// The whole train, and its speed and length from its motion when the blocks' distance is known:
+// the pixels between the blocks' centres along the picture's rows make that distance.
+void addStitched(record::Sighting& seen, const stitch::Stitched& train) {
+    seen.trainPicture = train.picture;
+    const stitch::MotionInMetres m = stitch::inMetres(
+        train.pixelsPerSecond, train.lengthPixels,
+        stitch::metresPerPixel({blok1x, blok1y}, {blok2x, blok2y}, record::blockDistanceM));
+    seen.motionKmh = m.kmh;
+    seen.motionM = m.metres;
 }
 
 } // namespace
@@ -146,9 +169,12 @@ void SteadyWatch::takeSamples() {
 }
 
 void SteadyWatch::onPassage(const steady::Passage& passage) {
-    logging_ = passage;
-    platform::guarded([this] { form_.treinopspoor(); });
-    logging_.reset();
+    record::Sighting seen{.direction = passage.direction, .seenMs = passage.seenMs};
+    addMeasures(seen, passage);
+    // The train that has just left view, when it was stitched.
+    if (stitched_ && !stitched_->picture.isNull())
+        addStitched(seen, *stitched_);
+    platform::guarded([this, &seen] { form_.treinopspoor(seen); });
 }
 
 void SteadyWatch::showState() {

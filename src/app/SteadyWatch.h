@@ -1,8 +1,9 @@
 #pragma once
 // Steady detection in the window: the block tap is on while steady detection and "scan" are,
 // looking where the blocks are now; every frame's sample goes to the detector; what it decides
-// reaches the window: a passage through the arrival log, a train in view as CheckBox2, its
-// scores in the fields at each scan tick, the picture of the train to the record.
+// reaches the window: a passage through the arrival log, with what was seen of the train, a
+// train in view as CheckBox2, its scores in the fields at each scan tick, the picture of the
+// train to the record.
 #include "steady/SteadyDetector.h"
 #include "stitch/TrainStitcher.h"
 
@@ -21,8 +22,6 @@ public:
     ~SteadyWatch() override;
 
     steady::SteadyDetector& detector() { return detector_; }
-    // The passage being logged, while the arrival log writes its line; else nothing.
-    const std::optional<steady::Passage>& logging() const { return logging_; }
     // Watching now: steady detection and "scan" are on.
     bool watching() const { return watching_; }
     // The band stitched while a train is in view: the one set, else the one that follows from
@@ -52,7 +51,6 @@ private:
     steady::SteadyDetector detector_;
     bool watching_ = false;
     QSize picture_;
-    std::optional<steady::Passage> logging_;
     stitch::TrainStitcher stitcher_;
     bool stitching_ = false;
     std::optional<stitch::Stitched> stitched_;

@@ -5,9 +5,6 @@
 
 namespace steady {
 
-const QString OneToTwo = QStringLiteral("1\u21922");
-const QString TwoToOne = QStringLiteral("2\u21921");
-
 namespace {
 
 // How fast references follow: the empty track's blocks over about 15 seconds, the grid of the
@@ -354,7 +351,8 @@ int SteadyDetector::lagOrder(const Episode& e) {
     return best > 0 ? 1 : best < 0 ? -1 : 0;
 }
 
-QString SteadyDetector::directionOf() const {
+Direction SteadyDetector::directionOf() const {
+    using enum Direction;
     // What covered block 1 came to block 2 later, or the other way: the whole passage tells,
     // and a headlight's glow ahead of the train or a tail lamp's behind it can't turn it round.
     if (const int order = lagOrder(episode_))
@@ -374,7 +372,7 @@ QString SteadyDetector::directionOf() const {
     // Both in the same frame: the one it covered more of was reached first.
     if (episode_.firstScore[0] != episode_.firstScore[1])
         return episode_.firstScore[0] > episode_.firstScore[1] ? OneToTwo : TwoToOne;
-    return {};
+    return Unknown;
 }
 
 void SteadyDetector::tellPending(qint64 ms) {

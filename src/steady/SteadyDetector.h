@@ -7,6 +7,7 @@
 // split one train in two.
 //
 // Nothing here sees a widget: it is fed samples (capture::BlockTap) and tells by signals.
+#include "blocks/Direction.h"
 #include "capture/TapSample.h"
 #include "steady/BlockWatch.h"
 #include "steady/PictureWatch.h"
@@ -21,13 +22,11 @@
 
 namespace steady {
 
-// "1→2": block 1 first, then block 2; "2→1" the other way.
-extern const QString OneToTwo;
-extern const QString TwoToOne;
+using blocks::Direction;
 
 struct Passage {
-    // OneToTwo, TwoToOne, or empty when it couldn't be told.
-    QString direction;
+    // Block 1 first, then block 2, or the other way; Unknown when it couldn't be told.
+    Direction direction = Direction::Unknown;
     // When the train first and last covered each block (sample time, ms).
     std::array<qint64, 2> firstMs{};
     std::array<qint64, 2> lastMs{};
@@ -138,7 +137,7 @@ private:
     void follow(Block& block, int index, const Area& area, qint64 ms, qint64 dt);
     void endEpisode(qint64 ms);
     void tellPending(qint64 ms);
-    QString directionOf() const;
+    Direction directionOf() const;
     void noteRate(qint64 ms);
     void setProblem(const QString& text);
 

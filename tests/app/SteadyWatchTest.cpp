@@ -128,7 +128,7 @@ TEST_F(SteadyWatchTest, ATrainIsLoggedOnceWithItsWayItsTimeInViewAndItsPicture) 
     ASSERT_EQ(rows.size(), 2);
     const QStringList& row = rows[1];
     ASSERT_EQ(row.size(), 13);
-    EXPECT_EQ(row[7], steady::OneToTwo);
+    EXPECT_EQ(row[7], QStringLiteral("1\u21922"));
     bool whole = false;
     // The train covers the blocks for some four seconds at its speed.
     const int seen = row[8].toInt(&whole);
