@@ -40,19 +40,19 @@ void addStitched(record::Sighting& seen, const stitch::Stitched& train) {
 
 } // namespace
 
-SteadyWatch::SteadyWatch(TForm1& form, QObject* parent) : QObject(parent), form_(form) {
+SteadyWatch::SteadyWatch(TForm1& form, std::shared_ptr<capture::BlockTap> tap, QObject* parent)
+    : QObject(parent), form_(form), tap_(std::move(tap)) {
     connect(&form, &TForm1::steadyDetectionChanged, this, [this] { followSwitches(); });
     connect(form.CheckBox3, &QCheckBox::toggled, this, [this] { followSwitches(); });
     connect(&form, &TForm1::steadyScanned, this, [this] {
         followBlocks();
         showState();
     });
-    connect(&capture::blockTap(), &capture::BlockTap::samplesReady, this,
-            [this] { takeSamples(); });
+    connect(tap_.get(), &capture::BlockTap::samplesReady, this, [this] { takeSamples(); });
 
     connect(&detector_, &steady::SteadyDetector::trainInViewChanged, this, [this](bool inView) {
         // The picture is asked for while a train is in view: of the frame it was asked at.
-        capture::blockTap().setPrompt(inView && watching_);
+        tap_->setPrompt(inView && watching_);
         if (watching_)
             form_.CheckBox2->setChecked(inView);
         // The band is read only while a train is in view, and stitched.
@@ -69,7 +69,7 @@ SteadyWatch::SteadyWatch(TForm1& form, QObject* parent) : QObject(parent), form_
         followBlocks();
     });
     connect(&detector_, &steady::SteadyDetector::trainOnBlock2, this,
-            [] { capture::blockTap().askForPicture(); });
+            [this] { tap_->askForPicture(); });
     connect(&detector_, &steady::SteadyDetector::passage, this, &SteadyWatch::onPassage);
     connect(&detector_, &steady::SteadyDetector::scored, this,
             [this](qint64 ms, int block1, int block2) {
@@ -79,8 +79,8 @@ SteadyWatch::SteadyWatch(TForm1& form, QObject* parent) : QObject(parent), form_
 
 SteadyWatch::~SteadyWatch() {
     if (watching_) {
-        capture::blockTap().setPrompt(false);
-        capture::blockTap().setLayout({});
+        tap_->setPrompt(false);
+        tap_->setLayout({});
     }
 }
 
@@ -99,11 +99,11 @@ void SteadyWatch::followSwitches() {
         return;
     watching_ = watch;
     if (!watch) {
-        capture::blockTap().setPrompt(false);
+        tap_->setPrompt(false);
         stitching_ = false;
         stitcher_.clear();
-        capture::blockTap().setLayout({});
-        capture::blockTap().take();
+        tap_->setLayout({});
+        tap_->take();
         form_.CheckBox2->setChecked(false);
         return;
     }
@@ -114,11 +114,15 @@ void SteadyWatch::followSwitches() {
 }
 
 void SteadyWatch::followBlocks() {
-    if (!watching_)
-        return;
+    if (watching_)
+        tap_->setLayout(tapLayout());
+}
+
+capture::TapLayout SteadyWatch::tapLayout() {
     // The picture as painted: the frame size chosen, else the camera's own, as last grabbed.
+    const QSize box = capture::frameSize();
     const capture::CaptureWindow* camera = form_.captureWindow();
-    QSize picture = capture::frameSize();
+    QSize picture = box;
     if (picture.isEmpty() && camera && !camera->frame().isNull())
         picture = camera->frame().size();
     if (picture.isEmpty())
@@ -130,16 +134,15 @@ void SteadyWatch::followBlocks() {
                        QSize(steady::AreaSize, steady::AreaSize));
     const QRect block2(QPoint(blok2x, blok2y) - QPoint(steady::Margin, steady::Margin),
                        QSize(steady::AreaSize, steady::AreaSize));
-    capture::TapLayout tap = now.tap;
     if (now.tap.regions[0] != block1 || now.tap.regions[1] != block2 || now.picture != picture ||
-        tap.box != capture::frameSize() || tap.empty()) {
+        now.tap.box != box || now.tap.empty()) {
         steady::WatchLayout layout = steady::layoutFor({blok1x, blok1y}, {blok2x, blok2y}, picture);
-        layout.tap.box = capture::frameSize();
+        layout.tap.box = box;
         detector_.setLayout(layout);
-        tap = layout.tap;
     }
+    capture::TapLayout tap = detector_.layout().tap;
     tap.band = stitching_ ? band() : QRect();
-    capture::blockTap().setLayout(tap);
+    return tap;
 }
 
 void SteadyWatch::setBand(const QRect& band) {
@@ -155,7 +158,7 @@ QRect SteadyWatch::band() const {
 }
 
 void SteadyWatch::takeSamples() {
-    const QVector<capture::TapSample> samples = capture::blockTap().take();
+    const QVector<capture::TapSample> samples = tap_->take();
     if (!watching_)
         return;
     followBlocks();

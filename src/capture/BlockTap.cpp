@@ -2,7 +2,6 @@
 
 #include "capture/FrameFitting.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QThread>
@@ -333,19 +332,6 @@ void BlockTap::setPuller(const void* owner, std::function<void()> pull) {
 void BlockTap::pull() {
     if (puller_ && active())
         puller_();
-}
-
-BlockTap& blockTap() {
-    // Made on first use, which is on the application's thread (the window or a test sets the
-    // layout before any source offers).
-    static BlockTap* tap = [] {
-        auto* t = new BlockTap;
-        if (QCoreApplication* app = QCoreApplication::instance()) {
-            t->moveToThread(app->thread());
-        }
-        return t;
-    }();
-    return *tap;
 }
 
 qint64 monotonicMs() {

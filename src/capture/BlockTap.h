@@ -4,11 +4,13 @@
 // once-a-second grabs. Only those pixels are converted or decoded, never the whole frame (but
 // for the one picture a detector asks for).
 //
-// The tap is off (and costs nothing) until a layout is set. Sources offer frames from their own
-// threads; samples are queued, and samplesReady() is emitted on the application's thread: at
-// most every WakeMs for samples from another thread (each carries its own time, so a detector
-// judges them as if they had come one by one), at once for those offered on that thread,
-// carrying a picture, or while the receiver asks for every frame at once.
+// Whoever wires the program owns the tap and hands it to the capture window, whose links offer
+// it their frames, and to the detector that reads it. The tap is off (and costs nothing) until a
+// layout is set. Sources offer frames from their own threads; samples are queued, and
+// samplesReady() is emitted on the application's thread: at most every WakeMs for samples from
+// another thread (each carries its own time, so a detector judges them as if they had come one
+// by one), at once for those offered on that thread, carrying a picture, or while the receiver
+// asks for every frame at once.
 #include "capture/TapSample.h"
 
 #include <QImage>
@@ -140,9 +142,6 @@ private:
     class QTimer* pullTimer_ = nullptr;
     class QTimer* wakeTimer_ = nullptr;
 };
-
-// The tap, living on the application's thread.
-BlockTap& blockTap();
 
 // Milliseconds of the monotonic clock the tap's samples are stamped with.
 qint64 monotonicMs();

@@ -36,11 +36,6 @@ namespace {
 
 class SteadyWatchTest : public PassageTest {
 protected:
-    void TearDown() override {
-        capture::blockTap().setLayout({});
-        PassageTest::TearDown();
-    }
-
     // The demo camera under a condition, watched with steady detection from the scene's start.
     std::unique_ptr<TForm1> watching(const QString& source,
                                      const QByteArray& timetable = "12:01\n12:30\n") {
@@ -60,7 +55,7 @@ protected:
     void runUntil(TForm1& form, qint64 untilMs, const std::function<void()>& each = {}) {
         while (origin_.msecsTo(clock_.now()) < untilMs) {
             clock_.set(clock_.now().addMSecs(capture::BlockTap::PullMs));
-            capture::blockTap().pull();
+            form.wiring().tap()->pull();
             QCoreApplication::processEvents();
             if (origin_.msecsTo(clock_.now()) % 1000 == 0) {
                 form.clockTick();
@@ -167,7 +162,7 @@ TEST_F(SteadyWatchTest, TheTrainInViewIsStitchedFromTheBand) {
                      [&](const stitch::Stitched&) { ++stitched; });
     bool bandSeen = false, bandWithoutTrain = false;
     runUntil(*form, train.clearMs + 8000, [&] {
-        const bool band = !capture::blockTap().layout().band.isEmpty();
+        const bool band = !form->wiring().tap()->layout().band.isEmpty();
         bandSeen |= band;
         bandWithoutTrain |= band && !form->wiring().steady().detector().trainInView();
     });
@@ -345,9 +340,9 @@ TEST_F(SteadyWatchTest, WithTheBlocksDistanceItsSpeedAndLength) {
 TEST_F(SteadyWatchTest, UntickedTheTapIsOffAndTheScanTickMeasuresAgain) {
     auto form = watching(QStringLiteral("demo"));
     runUntil(*form, 3000);
-    EXPECT_TRUE(capture::blockTap().active());
+    EXPECT_TRUE(form->wiring().tap()->active());
     form->setSteadyDetection(false);
-    EXPECT_FALSE(capture::blockTap().active());
+    EXPECT_FALSE(form->wiring().tap()->active());
     EXPECT_EQ(form->Edit1->accessibleName(), "rood");
     runUntil(*form, 5000);
     EXPECT_TRUE(form->Edit4->text().endsWith('%'));
@@ -362,7 +357,7 @@ TEST_F(SteadyWatchTest, ABlockPlacedIsFollowedAndOneOffThePictureIsNamed) {
     form->CheckBox1->setChecked(true);
     form->FormMouseDown(form.get(), Qt::LeftButton, {}, 60, 130);
     runUntil(*form, 4000);
-    EXPECT_EQ(capture::blockTap().layout().regions[0].topLeft(), QPoint(60 - 3, 130 - 3));
+    EXPECT_EQ(form->wiring().tap()->layout().regions[0].topLeft(), QPoint(60 - 3, 130 - 3));
 
     form->CheckBox4->setChecked(true);
     form->FormMouseDown(form.get(), Qt::LeftButton, {}, 330, 20);
