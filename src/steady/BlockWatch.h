@@ -80,8 +80,8 @@ private:
     };
     using Mask = std::array<bool, BlockSize * BlockSize>;
     std::optional<int> compare(const Reference& reference, const Area& area, const Light& light,
-                               QPoint* shift, Mask* changed = nullptr,
-                               const Mask* before = nullptr, int* alone = nullptr) const;
+                               QPoint* shift, Mask* changed = nullptr, const Mask* before = nullptr,
+                               int* alone = nullptr) const;
     double threshold() const;
 
     Reference reference_;

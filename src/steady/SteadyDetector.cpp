@@ -447,8 +447,8 @@ void SteadyDetector::endEpisode(qint64 ms) {
         p.direction = directionOf();
         p.firstMs = ended.reachedMs;
         for (size_t i = 0; i < 2; ++i)
-            p.lastMs[i] = ended.afterMs[i] ? (ended.lastMs[i] + *ended.afterMs[i]) / 2
-                                           : ended.lastMs[i];
+            p.lastMs[i] =
+                ended.afterMs[i] ? (ended.lastMs[i] + *ended.afterMs[i]) / 2 : ended.lastMs[i];
         p.seenMs = std::max(p.lastMs[0], p.lastMs[1]) - std::min(p.firstMs[0], p.firstMs[1]);
         episode_ = {};
         emit trainInViewChanged(false);

@@ -105,7 +105,7 @@ private:
         // dark coach between lit windows may break the run that makes it busy.
         std::optional<qint64> risingSince;
         std::optional<qint64> risingFrom;
-        std::optional<int> aloneBefore; // the frame before's score from that frame alone
+        std::optional<int> aloneBefore;     // the frame before's score from that frame alone
         std::optional<qint64> changedSince; // not quiet since
         std::optional<qint64> quietSince;
         std::optional<qint64> shiftedSince;
