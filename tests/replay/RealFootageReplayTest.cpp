@@ -172,12 +172,15 @@ TEST_P(EachScene, OnceTheRightWayWithThePictureOrNothingOnAnEmptyTrack) {
             unlike = pictureUnlikeEmpty(
                 scene, QDir(options.dataDir).filePath(result.rows[0][record::PictureColumn]));
         const bool showsTrain = unlike >= 20;
-        std::printf("| %s | %s | %lld | %s | %s |\n", qPrintable(scene.name),
+        const QString seen = result.rows.isEmpty() ? QString() : result.rows[0][record::SeenColumn];
+        std::printf("| %s | %s | %lld | %s | %s | %s of %.2f |\n", qPrintable(scene.name),
                     steady ? "steady" : "scan ticks", qlonglong(result.rows.size()),
                     qPrintable(direction.isEmpty() ? QStringLiteral("-") : direction),
                     qPrintable(result.rows.isEmpty() ? QStringLiteral("-")
                                : showsTrain ? QStringLiteral("yes (%1)").arg(unlike, 0, 'f', 1)
-                                            : QStringLiteral("no (%1)").arg(unlike, 0, 'f', 1)));
+                                            : QStringLiteral("no (%1)").arg(unlike, 0, 'f', 1)),
+                    qPrintable(seen.isEmpty() ? QStringLiteral("-") : seen),
+                    footage::onBlocksS(scene));
         if (!steady)
             continue;
         const QString all = rows.join(" / ");
