@@ -98,6 +98,7 @@ Verdict judge(const World& world, const SceneRun& result, qint64 fromMs, qint64 
         used[hits[0]] = true;
         ++v.matched;
         const steady::Passage& p = result.passages[hits[0]].passage;
+        v.seenOffMs << p.seenMs - (last - first);
         const steady::Direction expected = run.leftToRight == (block2.x() > block1.x())
                                                ? steady::Direction::OneToTwo
                                                : steady::Direction::TwoToOne;
