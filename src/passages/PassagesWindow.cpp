@@ -2,6 +2,7 @@
 
 #include "history/History.h"
 #include "passages/DelayPlot.h"
+#include "passages/HistoryModels.h"
 #include "passages/HistoryPanel.h"
 #include "passages/PassagesModel.h"
 #include "passages/PictureWindow.h"
@@ -332,28 +333,30 @@ void PassagesWindow::historyRead(int question, const record::PeriodPtr& period) 
     fillSpanPicker();
     periodFrom_ = historyFrom_;
     periodTo_ = historyTo_;
-    QString title;
-    if (span_ == Span::All) {
-        if (!period->days.empty()) {
-            periodFrom_ = period->days.front();
-            periodTo_ = period->days.back();
-        }
-        title = period->days.empty()
-                    ? QStringLiteral("All: no rows yet")
-                    : QStringLiteral("All, %1 to %2").arg(dayText(periodFrom_), dayText(periodTo_));
-    } else if (span_ == Span::Week) {
-        title = QStringLiteral("Week %1 to %2").arg(dayText(periodFrom_), dayText(periodTo_));
-    } else {
-        title = QStringLiteral("Month %1").arg(periodFrom_.toString(u"yyyy-MM"));
+    if (span_ == Span::All && !period->days.empty()) {
+        periodFrom_ = period->days.front();
+        periodTo_ = period->days.back();
     }
-    const qsizetype count = qsizetype(period->rows.size());
-    title += QStringLiteral(": %1.").arg(rows(int(count), "row"));
     history::History figures;
     if (auto* digest = std::any_cast<history::History>(&period->digest))
         figures = std::move(*digest);
+    const QString title = periodTitle(int(period->rows.size()));
     history_->showPeriod(title, std::move(period->rows), std::move(figures));
     showStatus();
     emit dayRead();
+}
+
+QString PassagesWindow::periodTitle(int count) const {
+    QString title;
+    if (span_ == Span::All)
+        title = !periodFrom_.isValid() || periodFrom_ == Earliest
+                    ? QStringLiteral("All")
+                    : QStringLiteral("All, %1 to %2").arg(dayText(periodFrom_), dayText(periodTo_));
+    else if (span_ == Span::Week)
+        title = QStringLiteral("Week %1 to %2").arg(dayText(periodFrom_), dayText(periodTo_));
+    else
+        title = QStringLiteral("Month %1").arg(periodFrom_.toString(u"yyyy-MM"));
+    return title + QStringLiteral(": %1.").arg(rows(count, "row"));
 }
 
 void PassagesWindow::addDays(const std::vector<QDate>& days) {
@@ -500,11 +503,16 @@ void PassagesWindow::followHistory(const record::PassageRow& row) {
             periodTo_ = periodTo_.isValid() ? std::max(periodTo_, row.date) : row.date;
         }
         history_->addRow(row);
+        history_->title()->setText(periodTitle(int(history_->rowsModel()->allRows().size())));
     } else if (newestShown && row.date > periodTo_) {
-        // A new week or month begins while the newest was followed.
+        // A new week or month begins while the newest was followed: its one row is all there
+        // is of it.
         const QSignalBlocker blocker(spanPicker_);
         spanPicker_->setCurrentIndex(0);
-        spanChosen(0);
+        std::tie(periodFrom_, periodTo_) = spanOf(row.date);
+        history::History figures;
+        figures.add(row);
+        history_->showPeriod(periodTitle(1), {row}, std::move(figures));
     }
 }
 

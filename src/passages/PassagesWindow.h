@@ -89,6 +89,8 @@ private:
     void takeContents(const record::Period& period);
     void fillSpanPicker();
     void followHistory(const record::PassageRow& row);
+    // "Week 2026-06-08 to 2026-06-14: 35 rows."
+    QString periodTitle(int count) const;
     void spanChosen(int index);
     // The week or month (its first and last day) that `day` falls in.
     std::pair<QDate, QDate> spanOf(QDate day) const;

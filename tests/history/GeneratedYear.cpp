@@ -37,8 +37,8 @@ std::vector<record::PassageRow> rows() {
         const QDate date = First.addDays(d);
         const bool weekend = date.dayOfWeek() >= 6, sunday = date.dayOfWeek() == 7;
         rows.push_back(extra(date, QTime(3, 12, 0), Direction::TwoToOne));
-        record::PassageRow first = passage(date, QTime(7, 30), d % 4, "Trein van 07:30 Amersfoort",
-                                           Direction::OneToTwo);
+        record::PassageRow first =
+            passage(date, QTime(7, 30), d % 4, "Trein van 07:30 Amersfoort", Direction::OneToTwo);
         first.speedKmh = 100 + d % 50;
         first.lengthM = 150 + d % 7;
         first.seenS = 6.5;
@@ -55,12 +55,12 @@ std::vector<record::PassageRow> rows() {
             notSeen.kind = record::RowKind::NotSeen;
             rows.push_back(notSeen);
         } else {
-            rows.push_back(passage(date, QTime(17, 45), -1, "Trein van 17:45 Zwolle",
-                                   Direction::OneToTwo));
+            rows.push_back(
+                passage(date, QTime(17, 45), -1, "Trein van 17:45 Zwolle", Direction::OneToTwo));
         }
         if (!weekend)
-            rows.push_back(passage(date, QTime(22, 10), 10, "Trein van 22:10 Nachttrein",
-                                   Direction::Unknown));
+            rows.push_back(
+                passage(date, QTime(22, 10), 10, "Trein van 22:10 Nachttrein", Direction::Unknown));
     }
     return rows;
 }

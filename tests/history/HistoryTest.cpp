@@ -1,8 +1,8 @@
 // A period of the record in figures, on a generated year whose figures are known by
 // construction (GeneratedYear.h says how it is made); its rows filtered, sorted and exported.
+#include "history/History.h"
 #include "GeneratedYear.h"
 #include "history/CsvExport.h"
-#include "history/History.h"
 #include "history/RowOrder.h"
 #include "record/RecordReader.h"
 #include "support/FileSizeLimit.h"
@@ -236,7 +236,8 @@ TEST(HistoryTest, TheExportReadsBackAsTheRowsShown) {
     for (int i : history::rowOrder(rows, {First, {}, {}}, {history::SpeedCol, true}))
         shown.push_back(rows[size_t(i)]);
     const QByteArray csv = history::rowsCsv(shown);
-    EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBF" "date,time,train,planned,delay_min,"));
+    EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBF"
+                               "date,time,train,planned,delay_min,"));
     const record::RecordContents read = record::parseRecord(csv);
     EXPECT_EQ(read.skipped, 0);
     EXPECT_EQ(read.rows, shown);
