@@ -54,7 +54,9 @@ QSize BarPlot::minimumSizeHint() const {
 void BarPlot::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QFontMetrics metrics = fontMetrics();
-    const int axisWidth = metrics.horizontalAdvance(axisText(top_)) + 10;
+    const int axisWidth = std::max(metrics.horizontalAdvance(axisText(top_)),
+                                   metrics.horizontalAdvance(axisText(top_ / 2))) +
+                          10;
     const int legendHeight = series_.size() > 1 ? metrics.height() + 4 : 0;
     const QRect plot = rect().adjusted(axisWidth, metrics.height() / 2 + 4 + legendHeight,
                                        -metrics.horizontalAdvance(QStringLiteral("00:00")) / 2 - 4,

@@ -149,6 +149,15 @@ HistoryPanel::HistoryPanel(QWidget* parent)
     rowsTable_->setModel(rowsModel_);
     rowsTable_->horizontalHeader()->setSortIndicator(history::DateCol, Qt::AscendingOrder);
     rowsTable_->setSortingEnabled(true);
+    // Each column as wide as its widest text is likely to be, the label the rest.
+    const QFontMetrics metrics = rowsTable_->fontMetrics();
+    const char* const widest[] = {"2026-06-15", "00:00:00",  "planned", "",         "10 min early",
+                                  "not seen",   "direction", "00.0 s",  "000 km/h", "0000 m"};
+    for (int column = 0; column < history::RowColumnCount; ++column)
+        if (column != history::TrainCol)
+            rowsTable_->horizontalHeader()->resizeSection(
+                column, metrics.horizontalAdvance(QLatin1String(widest[column])) + 16);
+    rowsTable_->horizontalHeader()->setMinimumSectionSize(40);
     rowsTable_->horizontalHeader()->setSectionResizeMode(history::TrainCol, QHeaderView::Stretch);
     rowsCount_ = words(QStringLiteral("rows shown"), rows);
     exportRows_ = new QPushButton(QStringLiteral("e&xport rows\u2026"), rows);

@@ -156,7 +156,7 @@ PassagesWindow::PassagesWindow(QString dataDir, QWidget* parent)
     layout->addWidget(status_);
     spanLabel_->hide();
     spanPicker_->hide();
-    resize(760, 680);
+    resize(1140, 720);
 
     connect(dayPicker_, &QComboBox::currentIndexChanged, this, &PassagesWindow::dayChosen);
     connect(periodPicker_, &QComboBox::currentIndexChanged, this,
