@@ -298,7 +298,14 @@ void HistoryPanel::exportRows(const QString& path) {
 }
 
 void HistoryPanel::exportLines(const QString& path) {
-    exporter_->exportLines(path, linesModel_->lines());
+    // In the order the table shows them.
+    const QAbstractItemModel& shown = *linesTable_->model();
+    const auto* sorted = static_cast<const QSortFilterProxyModel*>(&shown);
+    std::vector<history::LinePunctuality> lines;
+    for (int row = 0; row < shown.rowCount(); ++row)
+        lines.push_back(
+            linesModel_->lines()[size_t(sorted->mapToSource(shown.index(row, 0)).row())]);
+    exporter_->exportLines(path, std::move(lines));
 }
 
 } // namespace passages

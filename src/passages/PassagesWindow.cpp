@@ -282,8 +282,12 @@ void PassagesWindow::showSpan(Span span) {
     dayPicker_->setVisible(day);
     spanLabel_->setVisible(spans);
     spanPicker_->setVisible(spans);
-    if (day)
+    if (day) {
+        // The period's rows are read again when it is picked again.
+        history_->showPeriod(QString(), {}, {});
+        periodFrom_ = periodTo_ = QDate();
         return;
+    }
     if (spans) {
         const char* name = span == Span::Week ? "week" : "month";
         spanLabel_->setText(span == Span::Week ? QStringLiteral("&week")
@@ -333,9 +337,10 @@ void PassagesWindow::historyRead(int question, const record::PeriodPtr& period) 
     fillSpanPicker();
     periodFrom_ = historyFrom_;
     periodTo_ = historyTo_;
-    if (span_ == Span::All && !period->days.empty()) {
-        periodFrom_ = period->days.front();
-        periodTo_ = period->days.back();
+    if (span_ == Span::All) {
+        // The days it has; none until a row comes.
+        periodFrom_ = period->days.empty() ? QDate() : period->days.front();
+        periodTo_ = period->days.empty() ? QDate() : period->days.back();
     }
     history::History figures;
     if (auto* digest = std::any_cast<history::History>(&period->digest))
@@ -349,7 +354,7 @@ void PassagesWindow::historyRead(int question, const record::PeriodPtr& period) 
 QString PassagesWindow::periodTitle(int count) const {
     QString title;
     if (span_ == Span::All)
-        title = !periodFrom_.isValid() || periodFrom_ == Earliest
+        title = !periodFrom_.isValid()
                     ? QStringLiteral("All")
                     : QStringLiteral("All, %1 to %2").arg(dayText(periodFrom_), dayText(periodTo_));
     else if (span_ == Span::Week)

@@ -197,11 +197,16 @@ TEST_F(HistoryWindowTest, FiltersSortingAndTheExportGiveTheRowsTheyShould) {
     EXPECT_EQ(window.status()->text(),
               "Exported 365 rows to " + QDir::toNativeSeparators(path) + ". " + statusRead());
 
+    // The lines as the table shows them, the latest first.
+    history.linesTable()->sortByColumn(LinesModel::MedianCol, Qt::DescendingOrder);
     history.exportLines(dir_.filePath("lines.csv"));
     ASSERT_TRUE(exported.wait(30000));
     QFile lines(dir_.filePath("lines.csv"));
     ASSERT_TRUE(lines.open(QIODevice::ReadOnly));
-    EXPECT_EQ(lines.readAll().count('\n'), 5);
+    const QList<QByteArray> written = lines.readAll().split('\n');
+    ASSERT_EQ(written.size(), 6);
+    EXPECT_TRUE(written[1].startsWith("22:10,Trein van 22:10 Nachttrein,261,0,10.0,"));
+    EXPECT_TRUE(written[4].startsWith("17:45,"));
 
     // One that can't be written says why, and leaves the earlier export as it was.
     const QByteArray before = [&] {
