@@ -51,7 +51,7 @@ struct Year {
     QTemporaryDir empty;
     bool made = false;
     double memoryMb = -1, peakMb = -1, stallMs = -1;
-    double historyMb = -1, historyPeakMb = -1, historyStallMs = -1;
+    double historyMb = -1, historyPeakMb = -1, historyStallMs = -1, historyRowMs = -1;
 };
 
 Year& year() {
@@ -231,6 +231,14 @@ void passages_history_memory(benchmark::State& state) {
         y.historyPeakMb = double(statusKb("VmHWM") - peak) / 1024.0;
         if (!historyOfAYear(*window))
             state.SkipWithError("the window does not hold the year's history");
+        // What a passage costs the window's thread while the year is shown.
+        QElapsedTimer timer;
+        timer.start();
+        constexpr int Rows = 20;
+        for (int i = 0; i < Rows; ++i)
+            window->rowAppended({"2026-06-15", "23:59:59", "Trein van 23:59", "23:59", "0", "", "",
+                                 "", "", "matched", "", ""});
+        y.historyRowMs = double(timer.nsecsElapsed()) / 1e6 / Rows;
     }
     state.counters["rss_mb"] = y.historyMb;
     state.counters["peak_mb"] = y.historyPeakMb;
@@ -370,7 +378,8 @@ int main(int argc, char** argv) {
                 << millionDay().stallMs << "\n"
                 << "passages_history_open_ms 365_days " << historyMs->second << "\n"
                 << "passages_history_memory_mb 365_days " << year().historyMb << " peak "
-                << year().historyPeakMb << " longest_stall_ms " << year().historyStallMs << "\n";
+                << year().historyPeakMb << " longest_stall_ms " << year().historyStallMs
+                << " row_added_ms " << year().historyRowMs << "\n";
             return true;
         });
 }

@@ -304,6 +304,9 @@ TEST_F(HistoryWindowTest, AllFollowsRowsAndEveryControlHasAName) {
     EXPECT_EQ(window.periodTo(), QDate(2026, 6, 16));
     EXPECT_EQ(history.figures().notSeen(), 53);
     EXPECT_EQ(history.linesModel()->lines()[2].notSeen, 53);
+    // A double-click on a row asks for its picture; these rows have none.
+    emit history.rowsTable()->activated(history.rowsModel()->index(0, history::TrainCol));
+    EXPECT_TRUE(window.status()->text().startsWith("This train has no picture."));
     window.show();
     for (QWidget* control : std::initializer_list<QWidget*>{
              window.periodPicker(), history.tabs(), history.rowsTable(), history.linesTable(),
