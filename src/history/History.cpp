@@ -95,11 +95,15 @@ LinePunctuality History::figures(const LineKey& key, const std::vector<int>& del
     line.matched = int(delays.size());
     if (delays.empty())
         return line;
+    // In a number of steps that grows with the delays, not faster: a row written while a year
+    // is shown costs the window's thread little.
     std::vector<int> sorted = delays;
-    std::sort(sorted.begin(), sorted.end());
     const size_t n = sorted.size();
-    line.medianDelay = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
-    line.worstDelay = sorted.back();
+    const auto middle = sorted.begin() + qsizetype(n / 2);
+    std::nth_element(sorted.begin(), middle, sorted.end());
+    line.medianDelay =
+        n % 2 ? *middle : (*std::max_element(sorted.begin(), middle) + *middle) / 2.0;
+    line.worstDelay = *std::max_element(sorted.begin(), sorted.end());
     const auto within = [&](int minutes) {
         return double(std::count_if(sorted.begin(), sorted.end(),
                                     [&](int d) { return std::abs(d) <= minutes; })) /

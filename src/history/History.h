@@ -68,6 +68,7 @@ public:
     int extra() const { return extra_; }
     int notSeen() const { return notSeen_; }
 
+    int lineCount() const { return int(lines_.size()); }
     // Each timetable line's figures, by planned time and label.
     std::vector<LinePunctuality> lines() const;
     // All the lines as one: the shares over every matched passage.

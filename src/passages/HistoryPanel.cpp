@@ -226,9 +226,9 @@ void HistoryPanel::showPeriod(const QString& title, std::vector<record::PassageR
 }
 
 void HistoryPanel::addRow(const record::PassageRow& row) {
-    const size_t lines = figures_.lines().size();
+    const int lines = figures_.lineCount();
     figures_.add(row);
-    if (figures_.lines().size() != lines)
+    if (figures_.lineCount() != lines)
         fillLineFilter();
     rowsModel_->addRow(row);
     refresh();

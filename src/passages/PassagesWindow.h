@@ -4,7 +4,8 @@
 // train large on a double-click, and a way to the data folder. It asks the record's reader
 // (a thread of its own) for the newest day when built and for each day chosen, follows the rows
 // it is given, and never touches a file itself: the thread it runs on feeds the detectors.
-// It never writes. Over a week, a month or all, it shows the history panel in the day's place.
+// It never writes the record. Over a week, a month or all, it shows the history panel in the
+// day's place.
 #include "passages/DaySummary.h"
 #include "passages/PassageDays.h"
 #include "record/PeriodReader.h"
