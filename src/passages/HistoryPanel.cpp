@@ -190,6 +190,18 @@ HistoryPanel::HistoryPanel(QWidget* parent)
     connect(rowsTable_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
         emit pictureWanted(rowsModel_->rowAt(index.row()));
     });
+    // A double-click on a line shows its rows.
+    connect(
+        linesTable_, &QAbstractItemView::activated, this,
+        [this, linesSorted](const QModelIndex& index) {
+            const history::LinePunctuality& line =
+                linesModel_->lines()[size_t(linesSorted->mapToSource(index).row())];
+            const int at = lineFilter_->findData(QVariantList{line.line.planned, line.line.train});
+            if (at < 0)
+                return;
+            lineFilter_->setCurrentIndex(at);
+            tabs_->setCurrentIndex(2);
+        });
     connect(rowsModel_, &QAbstractItemModel::modelReset, this, &HistoryPanel::refresh);
     connect(exportRows_, &QPushButton::clicked, this, [this] {
         const QString path =

@@ -138,6 +138,11 @@ TEST_F(HistoryWindowTest, TheDayIsShownAsBeforeAndAllIsTheYear) {
     history.linesTable()->sortByColumn(LinesModel::MedianCol, Qt::DescendingOrder);
     EXPECT_EQ(lines.index(0, LinesModel::PlannedCol).data(), "22:10");
     EXPECT_EQ(lines.index(3, LinesModel::PlannedCol).data(), "17:45");
+    // A double-click on a line shows its rows.
+    emit history.linesTable()->activated(lines.index(3, LinesModel::TrainCol));
+    EXPECT_EQ(history.tabs()->currentIndex(), 2);
+    EXPECT_EQ(history.lineFilter()->currentText(), "17:45 Trein van 17:45 Zwolle");
+    EXPECT_EQ(history.rowsModel()->rowCount(), 365);
 
     // And the day again, as it was.
     choose(window.periodPicker(), "a day");
