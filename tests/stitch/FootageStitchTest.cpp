@@ -102,10 +102,7 @@ TEST_P(FootageStitch, OneTrainAtEachSpeed) {
             << PaceNames[pace];
         const double alike = likeness(real.picture, at[pace].picture);
         std::printf("%-5s %-6s like real: %.3f\n", c.name, PaceNames[pace], alike);
-        // Open: at night the lamp-lit wall above the train stands still, so it repeats in the
-        // picture at the width of each frame's strip, which doubles at double speed.
-        const bool open = QLatin1String(c.name) == QLatin1String("night") && pace == Double;
-        EXPECT_GE(alike, open ? 0.75 : 0.8) << PaceNames[pace];
+        EXPECT_GE(alike, 0.8) << PaceNames[pace];
     }
 }
 
