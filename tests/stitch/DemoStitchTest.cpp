@@ -5,6 +5,7 @@
 #include "stitch/TrainStitcher.h"
 
 #include <QSize>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace demo;
@@ -55,6 +56,10 @@ TEST_P(DemoStitch, TrueSpeedAndLength) {
         const demo::Run& run = world.runs()[i];
         const stitch::Stitched s = stitchRun(world, run, GetParam().framesPerSecond);
         SCOPED_TRACE(testing::Message() << "train " << i << " of " << run.length << " px");
+        std::printf("%-9s %2d fps train %d  speed %+6.1f %%  length %+6.1f %%\n",
+                    qPrintable(conditionName(world.conditions().condition)),
+                    GetParam().framesPerSecond, i, 100 * (s.pixelsPerSecond / run.speed - 1),
+                    100 * (double(s.lengthPixels) / run.length - 1));
         EXPECT_NEAR(s.pixelsPerSecond, run.speed, 0.05 * run.speed);
         EXPECT_NEAR(s.lengthPixels, run.length, 0.05 * run.length);
         EXPECT_EQ(s.leftToRight, run.leftToRight);
@@ -82,9 +87,10 @@ INSTANTIATE_TEST_SUITE_P(Conditions, DemoStitch,
                          caseName);
 
 // Not yet met, left here to be made to pass: the night's second train (a coach of four runs
-// dark, and comes out short), the freight train in rain at 30 frames a second (too fast), snow
-// (the flakes in the narrow band of the demo's close blocks mislead the match) and a shaking
-// camera.
+// dark, and comes out some 13 % short), the freight train in rain at 30 frames a second (6 %
+// short), snow and a shaking camera (the yellow train's windows repeat every 15 px, its move in a
+// frame at 10 frames a second, so a match a window or two off scores as well as the true one; the
+// flakes and the shake in the narrow band of the demo's close blocks tip it).
 INSTANTIATE_TEST_SUITE_P(
     DISABLED_Open, DemoStitch,
     testing::Values(DemoCase{Condition::Night, 10}, DemoCase{Condition::Night, 30},
