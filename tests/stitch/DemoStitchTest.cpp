@@ -81,23 +81,24 @@ std::string caseName(const testing::TestParamInfo<DemoCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Conditions, DemoStitch,
                          testing::Values(DemoCase{Condition::Day, 10}, DemoCase{Condition::Day, 30},
+                                         DemoCase{Condition::Night, 10},
+                                         DemoCase{Condition::Night, 30},
                                          DemoCase{Condition::Rain, 10},
                                          DemoCase{Condition::BothWays, 10},
                                          DemoCase{Condition::BothWays, 30}),
                          caseName);
 
-// Not yet met, left here to be made to pass: the night's second train (a coach of four runs
-// dark, and comes out some 13 % short), the freight train in rain at 30 frames a second (6 %
+// Not yet met, left here to be made to pass: the freight train in rain at 30 frames a second (6 %
 // short), snow and a shaking camera (the yellow train's windows repeat every 15 px, its move in a
 // frame at 10 frames a second, so a match a window or two off scores as well as the true one; the
 // flakes and the shake in the narrow band of the demo's close blocks tip it).
-INSTANTIATE_TEST_SUITE_P(
-    DISABLED_Open, DemoStitch,
-    testing::Values(DemoCase{Condition::Night, 10}, DemoCase{Condition::Night, 30},
-                    DemoCase{Condition::Rain, 30}, DemoCase{Condition::Snow, 10},
-                    DemoCase{Condition::Snow, 30}, DemoCase{Condition::Shake, 10},
-                    DemoCase{Condition::Shake, 30}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_Open, DemoStitch,
+                         testing::Values(DemoCase{Condition::Rain, 30},
+                                         DemoCase{Condition::Snow, 10},
+                                         DemoCase{Condition::Snow, 30},
+                                         DemoCase{Condition::Shake, 10},
+                                         DemoCase{Condition::Shake, 30}),
+                         caseName);
 
 // A train that brakes, stands for three minutes with its front past the band and pulls away:
 // the picture is the whole train, no coach missing and none twice. Open: at 30 frames a second
