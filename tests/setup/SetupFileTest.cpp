@@ -1,7 +1,7 @@
 // setup.ini without a window: every good value is taken, every bad one keeps the value it had and
 // is named; what is not a plain file is never read; a save replaces the file whole or not at all.
-#include "notify/ProgramSeal.h"
 #include "setup/SetupFile.h"
+#include "notify/ProgramSeal.h"
 #include "support/FileSizeLimit.h"
 #include "support/RowName.h"
 
@@ -155,6 +155,20 @@ const ReadCase readCases[] = {
      nullptr,
      {R"(matchminutes "7.5" is not a whole number)",
       R"(blockdistance "12 m" is not a whole number)"}},
+    {"StitchingBand",
+     "bandleft=10\nbandtop=60\nbandwidth=291\nbandheight=91\n",
+     [](Values& s) {
+         s.bandleft = 10;
+         s.bandtop = 60;
+         s.bandwidth = 291;
+         s.bandheight = 91;
+     },
+     {}},
+    {"StitchingBandOutsideThePicture",
+     "bandleft=536\nbandtop=-1\nbandwidth=537\nbandheight=20\n",
+     [](Values& s) { s.bandheight = 20; },
+     {"bandleft 536 lies outside the picture (0 to 535)",
+      "bandtop -1 lies outside the picture (0 to 409)", "bandwidth 537 lies outside 0 to 536"}},
     {"ModeScanAndSteadyNeitherOne",
      "mode=yellow\nscan=maybe\nsteady=yes\n",
      nullptr,
@@ -272,8 +286,25 @@ INSTANTIATE_TEST_SUITE_P(Files, UnreadSetupTest, ::testing::ValuesIn(unreadCases
 
 // Every value away from its start value, so that one left out shows.
 Values remembered(const QString& source) {
-    return Values{7,      8,    300,  400, 35, 1, 2, 3, 4, 5, 6, Mode::Geel, true,
-                  source, true, 15,   40,  true, "/home/watcher/bin/train to phone"};
+    return Values{7,
+                  8,
+                  300,
+                  400,
+                  35,
+                  1,
+                  2,
+                  3,
+                  4,
+                  5,
+                  6,
+                  Mode::Geel,
+                  true,
+                  source,
+                  true,
+                  15,
+                  40,
+                  true,
+                  "/home/watcher/bin/train to phone"};
 }
 
 class SourceRoundTripTest : public SetupFileTest, public ::testing::WithParamInterface<QString> {};
