@@ -1,7 +1,7 @@
 // setup.ini without a window: every good value is taken, every bad one keeps the value it had and
 // is named; what is not a plain file is never read; a save replaces the file whole or not at all.
-#include "setup/SetupFile.h"
 #include "notify/ProgramSeal.h"
+#include "setup/SetupFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/RowName.h"
 
@@ -286,25 +286,11 @@ INSTANTIATE_TEST_SUITE_P(Files, UnreadSetupTest, ::testing::ValuesIn(unreadCases
 
 // Every value away from its start value, so that one left out shows.
 Values remembered(const QString& source) {
-    return Values{7,
-                  8,
-                  300,
-                  400,
-                  35,
-                  1,
-                  2,
-                  3,
-                  4,
-                  5,
-                  6,
-                  Mode::Geel,
-                  true,
-                  source,
-                  true,
-                  15,
-                  40,
-                  true,
-                  "/home/watcher/bin/train to phone"};
+    // clang-format off
+    return Values{7,      8,    300,  400, 35, 1, 2, 3, 4, 5, 6, Mode::Geel, true,
+                  source, true, 15,   40,  true, "/home/watcher/bin/train to phone",
+                  10,     60,   291,  91};
+    // clang-format on
 }
 
 class SourceRoundTripTest : public SetupFileTest, public ::testing::WithParamInterface<QString> {};
