@@ -42,6 +42,8 @@ void addStitched(record::Sighting& seen, const stitch::Stitched& train) {
 
 SteadyWatch::SteadyWatch(TForm1& form, std::shared_ptr<capture::BlockTap> tap, QObject* parent)
     : QObject(parent), form_(form), tap_(std::move(tap)) {
+    // A window starts with the band that follows from the blocks; setup.ini may set it after.
+    stitch::chooseBand({});
     connect(&form, &TForm1::steadyDetectionChanged, this, [this] { followSwitches(); });
     connect(form.CheckBox3, &QCheckBox::toggled, this, [this] { followSwitches(); });
     connect(&form, &TForm1::steadyScanned, this, [this] {
@@ -146,14 +148,14 @@ capture::TapLayout SteadyWatch::tapLayout() {
 }
 
 void SteadyWatch::setBand(const QRect& band) {
-    band_ = band;
+    stitch::chooseBand(band);
     followBlocks();
 }
 
 QRect SteadyWatch::band() const {
     const QSize picture = picture_.isEmpty() ? QSize(320, 240) : picture_;
-    if (!band_.isEmpty())
-        return band_.intersected(QRect(QPoint(), picture));
+    if (const QRect chosen = stitch::chosenBand(); !chosen.isEmpty())
+        return chosen.intersected(QRect(QPoint(), picture));
     return stitch::defaultBand({blok1x, blok1y}, {blok2x, blok2y}, steady::BlockSize, picture);
 }
 

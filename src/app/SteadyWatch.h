@@ -65,5 +65,4 @@ private:
     stitch::TrainStitcher stitcher_;
     bool stitching_ = false;
     std::optional<stitch::Stitched> stitched_;
-    QRect band_;
 };

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -196,6 +197,12 @@ TEST_P(EachScene, OnceTheRightWayWithThePictureOrNothingOnAnEmptyTrack) {
         EXPECT_TRUE(showsTrain) << "picture unlike the empty track by only " << unlike << ": "
                                 << qPrintable(all);
         expectSeen(result.rows[0], scene);
+        // The whole train stitched beside it: wider than the picture, as the train is longer.
+        const QString train = result.rows[0][record::TrainPictureColumn];
+        ASSERT_FALSE(train.isEmpty()) << qPrintable(all);
+        const QImage whole(QDir(options.dataDir).filePath(train));
+        ASSERT_FALSE(whole.isNull()) << qPrintable(train);
+        EXPECT_GT(whole.width(), 2 * Painted.width()) << qPrintable(all);
     }
 }
 
