@@ -127,7 +127,7 @@ public:
     Wiring& wiring() const { return *wiring_; }
 
     // Steady detection ("setup" → "steady detection"): while it is on, a scan tick grabs and
-    // paints the frame, and the steady detector alone logs passages (src/app/SteadyWatch.cpp).
+    // paints the frame, and the steady detector alone logs passages (src/app/SteadyRunner.cpp).
     bool steadyDetection() const { return steadyDetection_; }
     void setSteadyDetection(bool on);
     // Whether the latest grab gave a frame.

@@ -39,7 +39,7 @@ class ScoresWindow;
 namespace setup {
 class SetupMenu;
 }
-class SteadyWatch;
+class SteadyRunner;
 class BandPlacement;
 
 class Wiring : public QObject {
@@ -54,7 +54,7 @@ public:
     setup::SetupMenu& setupMenu() const { return *setupMenu_; }
     BandPlacement& bandPlacement() const { return *bandPlacement_; }
     platform::NoticeBoard& notices() const { return *notices_; }
-    SteadyWatch& steady() const { return *steady_; }
+    SteadyRunner& steady() const { return *steady_; }
     // The block tap, for the capture window's links to feed.
     const std::shared_ptr<capture::BlockTap>& tap() const { return tap_; }
 
@@ -93,7 +93,7 @@ private:
     record::PassageKeeper* keeper_;
     camerahealth::CameraHealth* health_;
     camerahealth::StillPicture still_;
-    SteadyWatch* steady_;
+    SteadyRunner* steady_;
     setup::SetupMenu* setupMenu_;
     BandPlacement* bandPlacement_;
     QPointer<scores::ScoresWindow> scoresWindow_;

@@ -4,7 +4,7 @@
 #include "support/PassageTest.h"
 
 #include "app/BandPlacement.h"
-#include "app/SteadyWatch.h"
+#include "app/SteadyRunner.h"
 #include "app/Wiring.h"
 #include "capture/BlockTap.h"
 #include "capture/CaptureWindow.h"
@@ -34,7 +34,7 @@ using namespace testsupport;
 
 namespace {
 
-class SteadyWatchTest : public PassageTest {
+class SteadyRunnerTest : public PassageTest {
 protected:
     // The demo camera under a condition, watched with steady detection from the scene's start.
     std::unique_ptr<TForm1> watching(const QString& source,
@@ -96,7 +96,7 @@ protected:
     QDateTime origin_;
 };
 
-TEST_F(SteadyWatchTest, ATrainIsLoggedOnceWithItsWayItsTimeInViewAndItsPicture) {
+TEST_F(SteadyRunnerTest, ATrainIsLoggedOnceWithItsWayItsTimeInViewAndItsPicture) {
     const demo::World scene({demo::Condition::Day, demo::Pace::Real});
     const demo::Run& train = scene.runs().first();
     auto form = watching(QStringLiteral("demo:day"));
@@ -153,12 +153,12 @@ TEST_F(SteadyWatchTest, ATrainIsLoggedOnceWithItsWayItsTimeInViewAndItsPicture) 
 
 // While a train is in view, and only then, the tap reads the band along the track, and the
 // train comes out whole, at its speed.
-TEST_F(SteadyWatchTest, TheTrainInViewIsStitchedFromTheBand) {
+TEST_F(SteadyRunnerTest, TheTrainInViewIsStitchedFromTheBand) {
     const demo::World scene({demo::Condition::Day, demo::Pace::Real});
     const demo::Run& train = scene.runs().first();
     auto form = watching(QStringLiteral("demo:day"));
     int stitched = 0;
-    QObject::connect(&form->wiring().steady(), &SteadyWatch::trainStitched,
+    QObject::connect(&form->wiring().steady(), &SteadyRunner::trainStitched,
                      [&](const stitch::Stitched&) { ++stitched; });
     bool bandSeen = false, bandWithoutTrain = false;
     runUntil(*form, train.clearMs + 8000, [&] {
@@ -179,10 +179,10 @@ TEST_F(SteadyWatchTest, TheTrainInViewIsStitchedFromTheBand) {
 
 // setup → place the stitching band: two presses on the picture are its corners, and do nothing
 // else; the band from the blocks again with the other item.
-TEST_F(SteadyWatchTest, TheBandIsPlacedWithTwoPresses) {
+TEST_F(SteadyRunnerTest, TheBandIsPlacedWithTwoPresses) {
     auto form = watching(QStringLiteral("demo"));
     runUntil(*form, 1000);
-    SteadyWatch& steady = form->wiring().steady();
+    SteadyRunner& steady = form->wiring().steady();
     const QRect fromBlocks = steady.band();
     EXPECT_EQ(fromBlocks, stitch::defaultBand({blok1x, blok1y}, {blok2x, blok2y}, steady::BlockSize,
                                               QSize(320, 240)));
@@ -215,7 +215,7 @@ void PrintTo(const NotSeenCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class LineNotSeenTest : public SteadyWatchTest,
+class LineNotSeenTest : public SteadyRunnerTest,
                         public ::testing::WithParamInterface<NotSeenCase> {};
 
 TEST_P(LineNotSeenTest, OnlyWithAWorkingCamera) {
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A camera that sends the same picture on and on is no picture: the panel says so from half a
 // minute on, no train is taken as not seen on it, it is linked anew as the back-off allows
 // (1, 2, 4, ... seconds apart), and the outage is kept.
-TEST_F(SteadyWatchTest, AFrozenCameraIsAnOutageAndNoTrainIsTakenAsNotSeen) {
+TEST_F(SteadyRunnerTest, AFrozenCameraIsAnOutageAndNoTrainIsTakenAsNotSeen) {
     record::matchMinutes = 0;
     const QString camera = folderCamera("frozen", QByteArray(140, 's').constData());
     const quint64 attempts = capture::linkAttempts();
@@ -277,7 +277,7 @@ TEST_F(SteadyWatchTest, AFrozenCameraIsAnOutageAndNoTrainIsTakenAsNotSeen) {
 
 // With steady detection a frame that can't be used among good ones is skipped: the camera stays
 // linked. A run of them (three seconds without a frame) links it anew, once.
-TEST_F(SteadyWatchTest, OneBadFrameKeepsTheLinkARunOfThemRelinksOnce) {
+TEST_F(SteadyRunnerTest, OneBadFrameKeepsTheLinkARunOfThemRelinksOnce) {
     struct Case {
         const char* name;
         const char* frames;
@@ -303,7 +303,7 @@ TEST_F(SteadyWatchTest, OneBadFrameKeepsTheLinkARunOfThemRelinksOnce) {
 // With the distance between the blocks given, the train's speed and length: the distance over
 // the time its front took from block to block, and that speed over the time a block was covered,
 // as the scene drives it (to about a frame either way).
-TEST_F(SteadyWatchTest, WithTheBlocksDistanceItsSpeedAndLength) {
+TEST_F(SteadyRunnerTest, WithTheBlocksDistanceItsSpeedAndLength) {
     record::blockDistanceM = 10;
     const demo::World scene({demo::Condition::Day, demo::Pace::Real});
     const demo::Run& train = scene.runs().first();
@@ -337,7 +337,7 @@ TEST_F(SteadyWatchTest, WithTheBlocksDistanceItsSpeedAndLength) {
 }
 
 // Steady detection off again: the block tap is off, and the scan tick's own detector watches.
-TEST_F(SteadyWatchTest, UntickedTheTapIsOffAndTheScanTickMeasuresAgain) {
+TEST_F(SteadyRunnerTest, UntickedTheTapIsOffAndTheScanTickMeasuresAgain) {
     auto form = watching(QStringLiteral("demo"));
     runUntil(*form, 3000);
     EXPECT_TRUE(form->wiring().tap()->active());
@@ -351,7 +351,7 @@ TEST_F(SteadyWatchTest, UntickedTheTapIsOffAndTheScanTickMeasuresAgain) {
 
 // A block placed by a click is where the tap looks from the next frame on; placed off the
 // picture, the status bar says so.
-TEST_F(SteadyWatchTest, ABlockPlacedIsFollowedAndOneOffThePictureIsNamed) {
+TEST_F(SteadyRunnerTest, ABlockPlacedIsFollowedAndOneOffThePictureIsNamed) {
     auto form = watching(QStringLiteral("demo"));
     runUntil(*form, 3000);
     form->CheckBox1->setChecked(true);

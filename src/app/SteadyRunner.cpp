@@ -1,4 +1,4 @@
-#include "app/SteadyWatch.h"
+#include "app/SteadyRunner.h"
 
 #include "app/Unit1.h"
 #include "capture/BlockTap.h"
@@ -40,7 +40,7 @@ void addStitched(record::Sighting& seen, const stitch::Stitched& train) {
 
 } // namespace
 
-SteadyWatch::SteadyWatch(TForm1& form, std::shared_ptr<capture::BlockTap> tap, QObject* parent)
+SteadyRunner::SteadyRunner(TForm1& form, std::shared_ptr<capture::BlockTap> tap, QObject* parent)
     : QObject(parent), form_(form), tap_(std::move(tap)) {
     // A window starts with the band that follows from the blocks; setup.ini may set it after.
     stitch::chooseBand({});
@@ -72,21 +72,21 @@ SteadyWatch::SteadyWatch(TForm1& form, std::shared_ptr<capture::BlockTap> tap, Q
     });
     connect(&detector_, &steady::SteadyDetector::trainOnBlock2, this,
             [this] { tap_->askForPicture(); });
-    connect(&detector_, &steady::SteadyDetector::passage, this, &SteadyWatch::onPassage);
+    connect(&detector_, &steady::SteadyDetector::passage, this, &SteadyRunner::onPassage);
     connect(&detector_, &steady::SteadyDetector::scored, this,
             [this](qint64 ms, int block1, int block2) {
                 emit scored(ms, block1, block2, steady::SteadyDetector::BusyPercent);
             });
 }
 
-SteadyWatch::~SteadyWatch() {
+SteadyRunner::~SteadyRunner() {
     if (watching_) {
         tap_->setPrompt(false);
         tap_->setLayout({});
     }
 }
 
-void SteadyWatch::followSwitches() {
+void SteadyRunner::followSwitches() {
     // A screen reader names the fields by what they show.
     const bool steady = form_.steadyDetection();
     form_.Edit1->setAccessibleName(steady ? QStringLiteral("block 1 score")
@@ -115,12 +115,12 @@ void SteadyWatch::followSwitches() {
     followBlocks();
 }
 
-void SteadyWatch::followBlocks() {
+void SteadyRunner::followBlocks() {
     if (watching_)
         tap_->setLayout(tapLayout());
 }
 
-capture::TapLayout SteadyWatch::tapLayout() {
+capture::TapLayout SteadyRunner::tapLayout() {
     // The picture as painted: the frame size chosen, else the camera's own, as last grabbed.
     const QSize box = capture::frameSize();
     const capture::CaptureWindow* camera = form_.captureWindow();
@@ -147,19 +147,19 @@ capture::TapLayout SteadyWatch::tapLayout() {
     return tap;
 }
 
-void SteadyWatch::setBand(const QRect& band) {
+void SteadyRunner::setBand(const QRect& band) {
     stitch::chooseBand(band);
     followBlocks();
 }
 
-QRect SteadyWatch::band() const {
+QRect SteadyRunner::band() const {
     const QSize picture = picture_.isEmpty() ? QSize(320, 240) : picture_;
     if (const QRect chosen = stitch::chosenBand(); !chosen.isEmpty())
         return chosen.intersected(QRect(QPoint(), picture));
     return stitch::defaultBand({blok1x, blok1y}, {blok2x, blok2y}, steady::BlockSize, picture);
 }
 
-void SteadyWatch::takeSamples() {
+void SteadyRunner::takeSamples() {
     const QVector<capture::TapSample> samples = tap_->take();
     if (!watching_)
         return;
@@ -173,7 +173,7 @@ void SteadyWatch::takeSamples() {
     }
 }
 
-void SteadyWatch::onPassage(const steady::Passage& passage) {
+void SteadyRunner::onPassage(const steady::Passage& passage) {
     record::Sighting seen{.direction = passage.direction, .seenMs = passage.seenMs};
     addMeasures(seen, passage);
     // The train that has just left view, when it was stitched.
@@ -182,7 +182,7 @@ void SteadyWatch::onPassage(const steady::Passage& passage) {
     platform::guarded([this, &seen] { form_.treinopspoor(seen); });
 }
 
-void SteadyWatch::showState() {
+void SteadyRunner::showState() {
     // The scores as the fields show a measure's: block 1, block 2, the threshold, the higher.
     const std::optional<int> one = detector_.score(0), two = detector_.score(1);
     form_.Edit1->setText(percent(one));

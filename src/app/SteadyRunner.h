@@ -20,11 +20,11 @@ namespace capture {
 class BlockTap;
 }
 
-class SteadyWatch : public QObject {
+class SteadyRunner : public QObject {
     Q_OBJECT
 public:
-    SteadyWatch(TForm1& form, std::shared_ptr<capture::BlockTap> tap, QObject* parent);
-    ~SteadyWatch() override;
+    SteadyRunner(TForm1& form, std::shared_ptr<capture::BlockTap> tap, QObject* parent);
+    ~SteadyRunner() override;
 
     steady::SteadyDetector& detector() { return detector_; }
     // Watching now: steady detection and "scan" are on.
