@@ -131,14 +131,15 @@ capture::TapLayout SteadyRunner::tapLayout() {
         picture = picture_.isEmpty() ? QSize(320, 240) : picture_;
     picture_ = picture;
 
-    const steady::WatchLayout& now = detector_.layout();
+    const steady::SteadyLayout& now = detector_.layout();
     const QRect block1(QPoint(blok1x, blok1y) - QPoint(steady::Margin, steady::Margin),
                        QSize(steady::AreaSize, steady::AreaSize));
     const QRect block2(QPoint(blok2x, blok2y) - QPoint(steady::Margin, steady::Margin),
                        QSize(steady::AreaSize, steady::AreaSize));
     if (now.tap.regions[0] != block1 || now.tap.regions[1] != block2 || now.picture != picture ||
         now.tap.box != box || now.tap.empty()) {
-        steady::WatchLayout layout = steady::layoutFor({blok1x, blok1y}, {blok2x, blok2y}, picture);
+        steady::SteadyLayout layout =
+            steady::layoutFor({blok1x, blok1y}, {blok2x, blok2y}, picture);
         layout.tap.box = box;
         detector_.setLayout(layout);
     }

@@ -41,11 +41,11 @@ SteadyDetector::SteadyDetector(QObject* parent) : QObject(parent) {
     qRegisterMetaType<steady::Passage>();
 }
 
-void SteadyDetector::setLayout(const WatchLayout& layout) {
+void SteadyDetector::setLayout(const SteadyLayout& layout) {
     const bool moved =
         layout.tap.regions != layout_.tap.regions || layout.picture != layout_.picture;
     layout_ = layout;
-    picture_.setLayout(layout.gridCount, layout.along);
+    scene_.setLayout(layout.gridCount, layout.along);
     if (moved)
         blocks_ = {};
     if (episode_.active) {
@@ -107,36 +107,36 @@ void SteadyDetector::feed(const capture::TapSample& sample) {
 
     // Each block is judged against its own brightness; the scene's light, from the grid, only
     // steers the points along the line that tell which way a change spread.
-    const Light light = picture_.hasReference() ? picture_.lightOf(sample.points) : Light{};
+    const Light light = scene_.hasReference() ? scene_.lightOf(sample.points) : Light{};
     if (warming_)
         warmUp(sample, light, dt);
     else
         watch(sample, light, dt);
     for (size_t i = 0; i < 2; ++i)
-        blocks_[i].watch.remember(sample.regions[i]);
+        blocks_[i].baseline.remember(sample.regions[i]);
     last_ = sample;
     twoBackMs_ = sample.ms - dt; // for the next frame
 }
 
 void SteadyDetector::warmUp(const capture::TapSample& sample, const Light& light, qint64 dt) {
     const qint64 ms = sample.ms;
-    if (!picture_.hasReference())
-        picture_.adopt(sample.points, light);
+    if (!scene_.hasReference())
+        scene_.adopt(sample.points, light);
     else
-        picture_.look(sample.points, light, ms, weightFor(dt, WarmFollowMs));
+        scene_.look(sample.points, light, ms, weightFor(dt, WarmFollowMs));
     int unsteady = 0;
     QStringList outside;
     for (size_t i = 0; i < 2; ++i) {
         Block& b = blocks_[i];
         const Area& area = sample.regions[i];
         if (dt > 0 && dt < NoiseGapMs)
-            b.watch.noteNoise(area);
-        unsteady = std::max(unsteady, b.watch.unsteadiness(area));
-        if (!b.watch.hasReference())
-            b.watch.adopt(area, Light{});
+            b.baseline.noteNoise(area);
+        unsteady = std::max(unsteady, b.baseline.unsteadiness(area));
+        if (!b.baseline.hasReference())
+            b.baseline.adopt(area, Light{});
         else
-            b.watch.follow(area, Light{}, weightFor(dt, WarmFollowMs));
-        b.score = b.watch.measure(area, Light{}, dt);
+            b.baseline.follow(area, Light{}, weightFor(dt, WarmFollowMs));
+        b.score = b.baseline.measure(area, Light{}, dt);
         if (!b.score)
             outside << QString::number(i + 1);
     }
@@ -169,16 +169,16 @@ void SteadyDetector::follow(Block& b, int index, const Area& area, qint64 ms, qi
         // The camera's noise is learnt on the empty track alone: two quiet frames in a row, no
         // train in view (the dark body between lit windows is quiet, its steps are not noise).
         if (dt > 0 && dt < NoiseGapMs && !episode_.active && *b.quietSince < ms)
-            b.watch.noteNoise(area);
+            b.baseline.noteNoise(area);
         if (ms - *b.quietSince >= 500)
-            b.watch.follow(area, Light{}, weightFor(dt, BlockFollowMs));
+            b.baseline.follow(area, Light{}, weightFor(dt, BlockFollowMs));
         // Lined up a pixel or two off for a while: the camera has moved; its view as it is now
         // is the empty track.
-        if (b.watch.shift() != QPoint()) {
+        if (b.baseline.shift() != QPoint()) {
             if (!b.shiftedSince)
                 b.shiftedSince = ms;
             else if (ms - *b.shiftedSince >= ShiftedMs) {
-                b.watch.adopt(area, Light{});
+                b.baseline.adopt(area, Light{});
                 b.shiftedSince.reset();
             }
         } else {
@@ -191,13 +191,13 @@ void SteadyDetector::follow(Block& b, int index, const Area& area, qint64 ms, qi
     if (!b.changedSince)
         b.changedSince = ms;
     // A view that came back after it was replaced: whatever stood on the block has left.
-    if (b.watch.hasKept()) {
-        const std::optional<int> kept = b.watch.measureKept(area, Light{});
+    if (b.baseline.hasKept()) {
+        const std::optional<int> kept = b.baseline.measureKept(area, Light{});
         if (kept && *kept < QuietPercent) {
             if (!b.keptMatchSince)
                 b.keptMatchSince = ms;
             else if (ms - *b.keptMatchSince >= 1000) {
-                b.watch.restoreKept(area, Light{});
+                b.baseline.restoreKept(area, Light{});
                 b.keptAt.reset();
                 b.keptMatchSince.reset();
                 b.changedSince.reset();
@@ -216,10 +216,10 @@ void SteadyDetector::follow(Block& b, int index, const Area& area, qint64 ms, qi
     // Changed for too long to be a train going by: a train that stands, a parked wagon,
     // snow that settled, a camera that moved. Its view now is the empty track.
     if (ms - *b.changedSince >= StuckMs) {
-        b.watch.keepAside();
+        b.baseline.keepAside();
         b.keptAt = ms;
         b.keptMatchSince.reset();
-        b.watch.adopt(area, Light{});
+        b.baseline.adopt(area, Light{});
         b.changedSince.reset();
         b.quietSince = ms;
         b.busy = false;
@@ -236,10 +236,10 @@ void SteadyDetector::watch(const capture::TapSample& sample, const Light& light,
     tellPending(ms);
     for (size_t i = 0; i < 2; ++i) {
         Block& b = blocks_[i];
-        b.aloneBefore = b.watch.alone();
-        b.score = b.watch.measure(sample.regions[i], Light{}, dt);
+        b.aloneBefore = b.baseline.alone();
+        b.score = b.baseline.measure(sample.regions[i], Light{}, dt);
     }
-    picture_.look(sample.points, light, ms, weightFor(dt, PictureFollowMs));
+    scene_.look(sample.points, light, ms, weightFor(dt, PictureFollowMs));
 
     QStringList outside;
     for (size_t i = 0; i < 2; ++i) {
@@ -269,7 +269,7 @@ void SteadyDetector::watch(const capture::TapSample& sample, const Light& light,
         // One frame could be a flake or a drop; two in a row, or one of a slow camera, is not.
         b.busy = above && (b.busyRun >= 2 || dt >= 200);
         if (b.keptAt && ms - *b.keptAt > KeptMs) {
-            b.watch.dropKept();
+            b.baseline.dropKept();
             b.keptAt.reset();
         }
         follow(b, int(i), area, ms, dt);
@@ -313,7 +313,7 @@ void SteadyDetector::watch(const capture::TapSample& sample, const Light& light,
         episode_.afterMs[i].reset();
         // What passes a block changes it from frame to frame; a new light on an empty track
         // changes it once.
-        if (ms > episode_.firstMs[i] && b.watch.movement(sample.regions[i]) >= BusyPercent)
+        if (ms > episode_.firstMs[i] && b.baseline.movement(sample.regions[i]) >= BusyPercent)
             ++episode_.moving;
     }
     if (stillView(ms))
@@ -344,7 +344,7 @@ qint64 SteadyDetector::reachedAt(const Block& b, qint64 ms, qint64 dt) const {
     // once a second frame shows it changed too, so the frame before may be the first that did:
     // then halfway between that one and the one before it.
     const qint64 before = ms - dt;
-    if (dt <= BlockWatch::PersistMs && b.aloneBefore && *b.aloneBefore >= BusyPercent)
+    if (dt <= BlockBaseline::PersistMs && b.aloneBefore && *b.aloneBefore >= BusyPercent)
         return before - std::clamp<qint64>(before - twoBackMs_, 0, dt) / 2;
     return before + dt / 2;
 }
@@ -396,7 +396,7 @@ Direction SteadyDetector::directionOf() const {
     if (tail != 0)
         return tail > 0 ? OneToTwo : TwoToOne;
     // In the same frame (a fast train, a slow camera): the way its front moved along the line.
-    const int along = picture_.direction(episode_.startMs);
+    const int along = scene_.direction(episode_.startMs);
     if (along != 0)
         return along > 0 ? OneToTwo : TwoToOne;
     // Both in the same frame: the one it covered more of was reached first.
@@ -420,7 +420,7 @@ bool SteadyDetector::moved(const Episode& e) const {
     const qint64 front = e.firstMs[1] - e.firstMs[0], tail = e.lastMs[1] - e.lastMs[0];
     const bool frontAndTail =
         std::abs(front) * 2 >= frame && std::abs(tail) * 2 >= frame && (front > 0) == (tail > 0);
-    return e.moving >= MovingFrames || frontAndTail || picture_.direction(e.startMs) != 0;
+    return e.moving >= MovingFrames || frontAndTail || scene_.direction(e.startMs) != 0;
 }
 
 bool SteadyDetector::stillView(qint64 ms) {
@@ -451,7 +451,7 @@ void SteadyDetector::endEpisode(qint64 ms) {
         episode_ = {};
         emit trainInViewChanged(false);
         const auto standing = [&](const Block& b) {
-            return b.watch.hasKept() && b.keptAt && *b.keptAt < ended.startMs;
+            return b.baseline.hasKept() && b.keptAt && *b.keptAt < ended.startMs;
         };
         if (standing(blocks_[0]) && standing(blocks_[1])) {
             // Both blocks took a standing train for their empty track before this began: the

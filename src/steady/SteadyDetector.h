@@ -9,9 +9,9 @@
 // Nothing here sees a widget: it is fed samples (capture::BlockTap) and tells by signals.
 #include "blocks/Direction.h"
 #include "capture/TapSample.h"
-#include "steady/BlockWatch.h"
-#include "steady/PictureWatch.h"
-#include "steady/WatchLayout.h"
+#include "steady/BlockBaseline.h"
+#include "steady/SceneBaseline.h"
+#include "steady/SteadyLayout.h"
 
 #include <QObject>
 #include <QString>
@@ -69,8 +69,8 @@ public:
     explicit SteadyDetector(QObject* parent = nullptr);
 
     // Where to look; watching begins anew.
-    void setLayout(const WatchLayout& layout);
-    const WatchLayout& layout() const { return layout_; }
+    void setLayout(const SteadyLayout& layout);
+    const SteadyLayout& layout() const { return layout_; }
     // Begins anew, keeping what it has learnt of the empty track: a first look at it again.
     void restart();
     void feed(const capture::TapSample& sample);
@@ -94,7 +94,7 @@ signals:
 
 private:
     struct Block {
-        BlockWatch watch;
+        BlockBaseline baseline;
         std::optional<int> score;
         int busyRun = 0;
         bool busy = false;
@@ -150,9 +150,9 @@ private:
     void noteRate(qint64 ms);
     void setProblem(const QString& text);
 
-    WatchLayout layout_;
+    SteadyLayout layout_;
     std::array<Block, 2> blocks_;
-    PictureWatch picture_;
+    SceneBaseline scene_;
     Episode episode_;
     std::optional<Passage> pending_;
     qint64 pendingSince_ = 0;

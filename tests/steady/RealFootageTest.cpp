@@ -37,7 +37,7 @@ Outcome watch(const Scene& scene, const QVector<QImage>& frames, int every, QPoi
     Outcome out;
     steady::SteadyDetector detector;
     const QSize size = frames.front().size();
-    steady::WatchLayout layout =
+    steady::SteadyLayout layout =
         steady::layoutFor(painted(block1, size), painted(block2, size), Painted);
     layout.tap.box = Painted;
     detector.setLayout(layout);

@@ -3,7 +3,7 @@
 // that picture by more than the camera's noise, after the light of the whole scene is allowed
 // for and the block is lined up with its reference (a camera that moved a pixel or two).
 #include "capture/TapSample.h"
-#include "steady/WatchLayout.h"
+#include "steady/SteadyLayout.h"
 
 #include <QPoint>
 #include <QVector>
@@ -19,7 +19,7 @@ struct Light {
 
 using Area = QVector<capture::TapPixel>; // AreaSize x AreaSize, row by row
 
-class BlockWatch {
+class BlockBaseline {
 public:
     // A pixel differs when it is this far (0..255) from its reference at the least, and more
     // than this many times the noise.

@@ -1,4 +1,4 @@
-#include "steady/BlockWatch.h"
+#include "steady/BlockBaseline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,11 +34,11 @@ double median(std::vector<float>& values) {
 
 } // namespace
 
-double BlockWatch::threshold() const {
+double BlockBaseline::threshold() const {
     return std::max(LeastDifference, NoiseTimes * noise_);
 }
 
-void BlockWatch::adopt(const Area& area, const Light& light) {
+void BlockBaseline::adopt(const Area& area, const Light& light) {
     for (int i = 0; i < AreaSize * AreaSize; ++i) {
         const capture::TapPixel& p = area[i];
         reference_.inside[size_t(i)] = p.inside;
@@ -50,7 +50,7 @@ void BlockWatch::adopt(const Area& area, const Light& light) {
     hasLastChanged_ = false;
 }
 
-void BlockWatch::follow(const Area& area, const Light& light, double weight) {
+void BlockBaseline::follow(const Area& area, const Light& light, double weight) {
     if (!has_) {
         adopt(area, light);
         return;
@@ -76,9 +76,9 @@ void BlockWatch::follow(const Area& area, const Light& light, double weight) {
     }
 }
 
-std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, const Light&,
-                                       QPoint* shiftOut, Mask* changedOut, const Mask* before,
-                                       int* aloneOut) const {
+std::optional<int> BlockBaseline::compare(const Reference& ref, const Area& area, const Light&,
+                                          QPoint* shiftOut, Mask* changedOut, const Mask* before,
+                                          int* aloneOut) const {
     if (area.size() != AreaSize * AreaSize)
         return std::nullopt;
     int inside = 0;
@@ -205,7 +205,8 @@ std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, c
     return int(std::lround(std::max(100.0 * changed / counted, brightness)));
 }
 
-std::optional<int> BlockWatch::measure(const Area& area, const Light& light, qint64 sinceLastMs) {
+std::optional<int> BlockBaseline::measure(const Area& area, const Light& light,
+                                          qint64 sinceLastMs) {
     if (!has_) {
         alone_.reset();
         return std::nullopt;
@@ -220,7 +221,7 @@ std::optional<int> BlockWatch::measure(const Area& area, const Light& light, qin
     return score;
 }
 
-void BlockWatch::remember(const Area& area) {
+void BlockBaseline::remember(const Area& area) {
     if (area.size() != AreaSize * AreaSize)
         return;
     for (int y = 0; y < BlockSize; ++y)
@@ -232,7 +233,7 @@ void BlockWatch::remember(const Area& area) {
     hasLast_ = true;
 }
 
-void BlockWatch::noteNoise(const Area& area) {
+void BlockBaseline::noteNoise(const Area& area) {
     if (!hasLast_ || area.size() != AreaSize * AreaSize)
         return;
     std::vector<float> steps;
@@ -252,7 +253,7 @@ void BlockWatch::noteNoise(const Area& area) {
     noiseKnown_ = true;
 }
 
-int BlockWatch::movement(const Area& area) const {
+int BlockBaseline::movement(const Area& area) const {
     if (!hasLast_ || area.size() != AreaSize * AreaSize)
         return 0;
     // Each frame against its own brightness, as the reference is compared: a light that
@@ -283,7 +284,7 @@ int BlockWatch::movement(const Area& area) const {
     return int(std::lround(100.0 * changed / n));
 }
 
-int BlockWatch::unsteadiness(const Area& area) const {
+int BlockBaseline::unsteadiness(const Area& area) const {
     if (!hasLast_ || area.size() != AreaSize * AreaSize)
         return 0;
     const double limit = threshold();
@@ -299,18 +300,18 @@ int BlockWatch::unsteadiness(const Area& area) const {
     return counted ? int(std::lround(100.0 * changed / counted)) : 0;
 }
 
-void BlockWatch::keepAside() {
+void BlockBaseline::keepAside() {
     if (has_)
         kept_ = reference_;
 }
 
-std::optional<int> BlockWatch::measureKept(const Area& area, const Light& light) const {
+std::optional<int> BlockBaseline::measureKept(const Area& area, const Light& light) const {
     if (!kept_)
         return std::nullopt;
     return compare(*kept_, area, light, nullptr);
 }
 
-void BlockWatch::restoreKept(const Area& area, const Light& light) {
+void BlockBaseline::restoreKept(const Area& area, const Light& light) {
     kept_.reset();
     adopt(area, light);
 }

@@ -19,7 +19,7 @@ constexpr int GridColumns = 8;
 constexpr int GridRows = 6;
 constexpr int LinePoints = 24;
 
-struct WatchLayout {
+struct SteadyLayout {
     capture::TapLayout tap;
     QSize picture;
     // tap.points: first the grid, row by row, then the line's points in the order of lineAt.
@@ -33,6 +33,6 @@ struct WatchLayout {
 };
 
 // blocks: the top-left pixels of block 1 and block 2; picture: the size frames are painted at.
-WatchLayout layoutFor(QPoint block1, QPoint block2, QSize picture);
+SteadyLayout layoutFor(QPoint block1, QPoint block2, QSize picture);
 
 } // namespace steady

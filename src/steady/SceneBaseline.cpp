@@ -1,6 +1,6 @@
-#include "steady/PictureWatch.h"
+#include "steady/SceneBaseline.h"
 
-#include "steady/WatchLayout.h"
+#include "steady/SteadyLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,18 +21,18 @@ constexpr double NoiseTimes = 4.5;
 
 } // namespace
 
-void PictureWatch::setLayout(int gridCount, const QVector<double>& along) {
+void SceneBaseline::setLayout(int gridCount, const QVector<double>& along) {
     gridCount_ = gridCount;
     along_ = along;
     forget();
 }
 
-void PictureWatch::forget() {
+void SceneBaseline::forget() {
     points_.clear();
     has_ = false;
 }
 
-Light PictureWatch::lightOf(const QVector<capture::TapPixel>& points) const {
+Light SceneBaseline::lightOf(const QVector<capture::TapPixel>& points) const {
     Light light;
     if (!has_ || points.size() != points_.size())
         return light;
@@ -61,7 +61,7 @@ Light PictureWatch::lightOf(const QVector<capture::TapPixel>& points) const {
     return light;
 }
 
-void PictureWatch::adopt(const QVector<capture::TapPixel>& points, const Light& light) {
+void SceneBaseline::adopt(const QVector<capture::TapPixel>& points, const Light& light) {
     points_.resize(points.size());
     for (int i = 0; i < points.size(); ++i) {
         Point& ref = points_[i];
@@ -77,7 +77,8 @@ void PictureWatch::adopt(const QVector<capture::TapPixel>& points, const Light& 
     has_ = !points.isEmpty();
 }
 
-bool PictureWatch::differs(const Point& ref, const capture::TapPixel& p, const Light& light) const {
+bool SceneBaseline::differs(const Point& ref, const capture::TapPixel& p,
+                            const Light& light) const {
     if (!p.inside || !ref.inside)
         return false;
     const double limit = std::max(LeastDifference, NoiseTimes * noise_);
@@ -86,7 +87,7 @@ bool PictureWatch::differs(const Point& ref, const capture::TapPixel& p, const L
            std::abs(p.b - light.gain[2] * ref.colour[2]) > limit;
 }
 
-void PictureWatch::noteNoise(const QVector<capture::TapPixel>& points) {
+void SceneBaseline::noteNoise(const QVector<capture::TapPixel>& points) {
     std::vector<float> steps;
     for (int i = 0; i < gridCount_; ++i)
         if (points[i].inside && points_[i].inside)
@@ -100,8 +101,8 @@ void PictureWatch::noteNoise(const QVector<capture::TapPixel>& points) {
     noiseKnown_ = true;
 }
 
-void PictureWatch::look(const QVector<capture::TapPixel>& points, const Light& light, qint64 ms,
-                        double weight) {
+void SceneBaseline::look(const QVector<capture::TapPixel>& points, const Light& light, qint64 ms,
+                         double weight) {
     if (!has_ || points.size() != points_.size()) {
         adopt(points, light);
         return;
@@ -142,7 +143,7 @@ void PictureWatch::look(const QVector<capture::TapPixel>& points, const Light& l
     }
 }
 
-int PictureWatch::direction(qint64 around) const {
+int SceneBaseline::direction(qint64 around) const {
     // The moments the points began to differ near the start of a passage: a train's front
     // reaches them one after another, from the side it came from.
     std::vector<std::pair<double, double>> seen; // (place on the way, seconds)

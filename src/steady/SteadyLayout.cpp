@@ -1,4 +1,4 @@
-#include "steady/WatchLayout.h"
+#include "steady/SteadyLayout.h"
 
 #include <QLineF>
 #include <algorithm>
@@ -6,8 +6,8 @@
 
 namespace steady {
 
-WatchLayout layoutFor(QPoint block1, QPoint block2, QSize picture) {
-    WatchLayout w;
+SteadyLayout layoutFor(QPoint block1, QPoint block2, QSize picture) {
+    SteadyLayout w;
     w.picture = picture;
     const QPoint toArea(Margin, Margin);
     w.tap.regions[0] = QRect(block1 - toArea, QSize(AreaSize, AreaSize));

@@ -2,16 +2,16 @@
 // The picture as a whole, from a few points: how bright the scene is now against its
 // references, and, along the line through both blocks, which way a change moves.
 #include "capture/TapSample.h"
-#include "steady/BlockWatch.h"
+#include "steady/BlockBaseline.h"
 
 #include <QVector>
 #include <optional>
 
 namespace steady {
 
-class PictureWatch {
+class SceneBaseline {
 public:
-    // along: where each point lies on the way from block 1 to block 2 (WatchLayout::along).
+    // along: where each point lies on the way from block 1 to block 2 (SteadyLayout::along).
     void setLayout(int gridCount, const QVector<double>& along);
     void forget();
 
