@@ -133,9 +133,9 @@ capture::TapLayout SteadyRunner::tapLayout() {
 
     const steady::SteadyLayout& now = detector_.layout();
     const QRect block1(QPoint(blok1x, blok1y) - QPoint(steady::Margin, steady::Margin),
-                       QSize(steady::AreaSize, steady::AreaSize));
+                       QSize(steady::RegionSize, steady::RegionSize));
     const QRect block2(QPoint(blok2x, blok2y) - QPoint(steady::Margin, steady::Margin),
-                       QSize(steady::AreaSize, steady::AreaSize));
+                       QSize(steady::RegionSize, steady::RegionSize));
     if (now.tap.regions[0] != block1 || now.tap.regions[1] != block2 || now.picture != picture ||
         now.tap.box != box || now.tap.empty()) {
         steady::SteadyLayout layout =

@@ -58,13 +58,13 @@ public:
     bool read(const ReadRects& read, TapSample& sample) const;
 
 private:
-    struct Patch {
+    struct Lookup {
         std::vector<SourceOf> pixels; // row by row
         int rect = -1;                // which of rects_ holds them; -1: none
     };
     TapLayout layout_;
     QSize frame_;
-    std::vector<Patch> patches_; // the regions, then the points
+    std::vector<Lookup> lookups_; // the regions, then the points
     std::vector<QRect> rects_;
     std::vector<size_t> offsets_;
     // Kept from frame to frame, so that reading one allocates only the sample's own pixels.

@@ -16,10 +16,10 @@ float luma(const capture::TapPixel& p) {
 }
 
 int areaIndex(int x, int y) {
-    return y * AreaSize + x;
+    return y * RegionSize + x;
 }
 
-// The block's own pixel (x, y), 0..10, in the area around it.
+// The block's own pixel (x, y), 0..10, in the region around it.
 int coreIndex(int x, int y) {
     return areaIndex(x + Margin, y + Margin);
 }
@@ -38,9 +38,9 @@ double BlockBaseline::threshold() const {
     return std::max(LeastDifference, NoiseTimes * noise_);
 }
 
-void BlockBaseline::adopt(const Area& area, const Light& light) {
-    for (int i = 0; i < AreaSize * AreaSize; ++i) {
-        const capture::TapPixel& p = area[i];
+void BlockBaseline::adopt(const Region& region, const Light& light) {
+    for (int i = 0; i < RegionSize * RegionSize; ++i) {
+        const capture::TapPixel& p = region[i];
         reference_.inside[size_t(i)] = p.inside;
         reference_.colour[size_t(i)] = {float(p.r / light.gain[0]), float(p.g / light.gain[1]),
                                         float(p.b / light.gain[2])};
@@ -50,14 +50,14 @@ void BlockBaseline::adopt(const Area& area, const Light& light) {
     hasLastChanged_ = false;
 }
 
-void BlockBaseline::follow(const Area& area, const Light& light, double weight) {
+void BlockBaseline::follow(const Region& region, const Light& light, double weight) {
     if (!has_) {
-        adopt(area, light);
+        adopt(region, light);
         return;
     }
     const float w = float(std::clamp(weight, 0.0, 1.0));
-    for (int i = 0; i < AreaSize * AreaSize; ++i) {
-        const capture::TapPixel& p = area[i];
+    for (int i = 0; i < RegionSize * RegionSize; ++i) {
+        const capture::TapPixel& p = region[i];
         auto& c = reference_.colour[size_t(i)];
         if (!p.inside) {
             reference_.inside[size_t(i)] = false;
@@ -76,15 +76,15 @@ void BlockBaseline::follow(const Area& area, const Light& light, double weight) 
     }
 }
 
-std::optional<int> BlockBaseline::compare(const Reference& ref, const Area& area, const Light&,
+std::optional<int> BlockBaseline::compare(const Reference& ref, const Region& region, const Light&,
                                           QPoint* shiftOut, Mask* changedOut, const Mask* before,
                                           int* aloneOut) const {
-    if (area.size() != AreaSize * AreaSize)
+    if (region.size() != RegionSize * RegionSize)
         return std::nullopt;
     int inside = 0;
     for (int y = 0; y < BlockSize; ++y)
         for (int x = 0; x < BlockSize; ++x)
-            inside += area[coreIndex(x, y)].inside ? 1 : 0;
+            inside += region[coreIndex(x, y)].inside ? 1 : 0;
     if (inside < LeastInside)
         return std::nullopt;
 
@@ -97,7 +97,7 @@ std::optional<int> BlockBaseline::compare(const Reference& ref, const Area& area
         for (int y = 0; y < BlockSize; ++y)
             for (int x = 0; x < BlockSize; ++x) {
                 const int r = coreIndex(x + dx, y + dy);
-                if (!area[coreIndex(x, y)].inside || !ref.inside[size_t(r)])
+                if (!region[coreIndex(x, y)].inside || !ref.inside[size_t(r)])
                     continue;
                 const std::array<float, 3> c = value(x, y, r);
                 sum += luma(c[0], c[1], c[2]);
@@ -106,7 +106,7 @@ std::optional<int> BlockBaseline::compare(const Reference& ref, const Area& area
         return std::max(n ? sum / n : 0.0, BrightnessFloor);
     };
     const auto livePixel = [&](int x, int y, int) {
-        const capture::TapPixel& p = area[coreIndex(x, y)];
+        const capture::TapPixel& p = region[coreIndex(x, y)];
         return std::array<float, 3>{float(p.r), float(p.g), float(p.b)};
     };
     const auto refPixel = [&](int, int, int r) { return ref.colour[size_t(r)]; };
@@ -122,7 +122,7 @@ std::optional<int> BlockBaseline::compare(const Reference& ref, const Area& area
         return g;
     };
     const auto differenceAt = [&](const Gains& g, int x, int y, int r) {
-        const capture::TapPixel& p = area[coreIndex(x, y)];
+        const capture::TapPixel& p = region[coreIndex(x, y)];
         const auto& c = ref.colour[size_t(r)];
         return std::max({std::abs(p.r * g.live[0] - c[0]), std::abs(p.g * g.live[1] - c[1]),
                          std::abs(p.b * g.live[2] - c[2])});
@@ -137,7 +137,7 @@ std::optional<int> BlockBaseline::compare(const Reference& ref, const Area& area
         for (int y = 0; y < BlockSize; ++y)
             for (int x = 0; x < BlockSize; ++x) {
                 const int r = coreIndex(x + dx, y + dy);
-                if (!area[coreIndex(x, y)].inside || !ref.inside[size_t(r)])
+                if (!region[coreIndex(x, y)].inside || !ref.inside[size_t(r)])
                     continue;
                 cost += std::min(differenceAt(g, x, y, r), 40.0);
                 ++counted;
@@ -169,7 +169,7 @@ std::optional<int> BlockBaseline::compare(const Reference& ref, const Area& area
         changedOut->fill(false);
     for (int y = 0; y < BlockSize; ++y)
         for (int x = 0; x < BlockSize; ++x) {
-            const capture::TapPixel& p = area[coreIndex(x, y)];
+            const capture::TapPixel& p = region[coreIndex(x, y)];
             const int r = coreIndex(x + best.x(), y + best.y());
             if (!p.inside || !ref.inside[size_t(r)])
                 continue;
@@ -205,7 +205,7 @@ std::optional<int> BlockBaseline::compare(const Reference& ref, const Area& area
     return int(std::lround(std::max(100.0 * changed / counted, brightness)));
 }
 
-std::optional<int> BlockBaseline::measure(const Area& area, const Light& light,
+std::optional<int> BlockBaseline::measure(const Region& region, const Light& light,
                                           qint64 sinceLastMs) {
     if (!has_) {
         alone_.reset();
@@ -214,33 +214,33 @@ std::optional<int> BlockBaseline::measure(const Area& area, const Light& light,
     const bool persist = hasLastChanged_ && sinceLastMs > 0 && sinceLastMs <= PersistMs;
     const Mask before = lastChanged_;
     int alone = 0;
-    const std::optional<int> score = compare(reference_, area, light, &shift_, &lastChanged_,
+    const std::optional<int> score = compare(reference_, region, light, &shift_, &lastChanged_,
                                              persist ? &before : nullptr, &alone);
     hasLastChanged_ = score.has_value();
     alone_ = score ? std::optional(alone) : std::nullopt;
     return score;
 }
 
-void BlockBaseline::remember(const Area& area) {
-    if (area.size() != AreaSize * AreaSize)
+void BlockBaseline::remember(const Region& region) {
+    if (region.size() != RegionSize * RegionSize)
         return;
     for (int y = 0; y < BlockSize; ++y)
         for (int x = 0; x < BlockSize; ++x) {
-            const capture::TapPixel& p = area[coreIndex(x, y)];
+            const capture::TapPixel& p = region[coreIndex(x, y)];
             lastLuma_[size_t(y * BlockSize + x)] = luma(p);
             lastInside_[size_t(y * BlockSize + x)] = p.inside;
         }
     hasLast_ = true;
 }
 
-void BlockBaseline::noteNoise(const Area& area) {
-    if (!hasLast_ || area.size() != AreaSize * AreaSize)
+void BlockBaseline::noteNoise(const Region& region) {
+    if (!hasLast_ || region.size() != RegionSize * RegionSize)
         return;
     std::vector<float> steps;
     steps.reserve(BlockSize * BlockSize);
     for (int y = 0; y < BlockSize; ++y)
         for (int x = 0; x < BlockSize; ++x) {
-            const capture::TapPixel& p = area[coreIndex(x, y)];
+            const capture::TapPixel& p = region[coreIndex(x, y)];
             if (p.inside && lastInside_[size_t(y * BlockSize + x)])
                 steps.push_back(std::abs(luma(p) - lastLuma_[size_t(y * BlockSize + x)]));
         }
@@ -253,8 +253,8 @@ void BlockBaseline::noteNoise(const Area& area) {
     noiseKnown_ = true;
 }
 
-int BlockBaseline::movement(const Area& area) const {
-    if (!hasLast_ || area.size() != AreaSize * AreaSize)
+int BlockBaseline::movement(const Region& region) const {
+    if (!hasLast_ || region.size() != RegionSize * RegionSize)
         return 0;
     // Each frame against its own brightness, as the reference is compared: a light that
     // changed between the two moves nothing.
@@ -262,7 +262,7 @@ int BlockBaseline::movement(const Area& area) const {
     int n = 0;
     for (int y = 0; y < BlockSize; ++y)
         for (int x = 0; x < BlockSize; ++x) {
-            const capture::TapPixel& p = area[coreIndex(x, y)];
+            const capture::TapPixel& p = region[coreIndex(x, y)];
             if (!p.inside || !lastInside_[size_t(y * BlockSize + x)])
                 continue;
             now += luma(p);
@@ -276,7 +276,7 @@ int BlockBaseline::movement(const Area& area) const {
     int changed = 0;
     for (int y = 0; y < BlockSize; ++y)
         for (int x = 0; x < BlockSize; ++x) {
-            const capture::TapPixel& p = area[coreIndex(x, y)];
+            const capture::TapPixel& p = region[coreIndex(x, y)];
             if (!p.inside || !lastInside_[size_t(y * BlockSize + x)])
                 continue;
             changed += std::abs(luma(p) * gain - lastLuma_[size_t(y * BlockSize + x)]) > limit;
@@ -284,14 +284,14 @@ int BlockBaseline::movement(const Area& area) const {
     return int(std::lround(100.0 * changed / n));
 }
 
-int BlockBaseline::unsteadiness(const Area& area) const {
-    if (!hasLast_ || area.size() != AreaSize * AreaSize)
+int BlockBaseline::unsteadiness(const Region& region) const {
+    if (!hasLast_ || region.size() != RegionSize * RegionSize)
         return 0;
     const double limit = threshold();
     int changed = 0, counted = 0;
     for (int y = 0; y < BlockSize; ++y)
         for (int x = 0; x < BlockSize; ++x) {
-            const capture::TapPixel& p = area[coreIndex(x, y)];
+            const capture::TapPixel& p = region[coreIndex(x, y)];
             if (!p.inside || !lastInside_[size_t(y * BlockSize + x)])
                 continue;
             changed += std::abs(luma(p) - lastLuma_[size_t(y * BlockSize + x)]) > limit ? 1 : 0;
@@ -305,15 +305,15 @@ void BlockBaseline::keepAside() {
         kept_ = reference_;
 }
 
-std::optional<int> BlockBaseline::measureKept(const Area& area, const Light& light) const {
+std::optional<int> BlockBaseline::measureKept(const Region& region, const Light& light) const {
     if (!kept_)
         return std::nullopt;
-    return compare(*kept_, area, light, nullptr);
+    return compare(*kept_, region, light, nullptr);
 }
 
-void BlockBaseline::restoreKept(const Area& area, const Light& light) {
+void BlockBaseline::restoreKept(const Region& region, const Light& light) {
     kept_.reset();
-    adopt(area, light);
+    adopt(region, light);
 }
 
 } // namespace steady

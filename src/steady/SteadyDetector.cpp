@@ -81,8 +81,8 @@ void SteadyDetector::startWarmUp(qint64 ms) {
 }
 
 void SteadyDetector::feed(const capture::TapSample& sample) {
-    if (sample.regions[0].size() != AreaSize * AreaSize ||
-        sample.regions[1].size() != AreaSize * AreaSize ||
+    if (sample.regions[0].size() != RegionSize * RegionSize ||
+        sample.regions[1].size() != RegionSize * RegionSize ||
         sample.points.size() != layout_.tap.points.size())
         return;
     if (started_) {
@@ -128,15 +128,15 @@ void SteadyDetector::warmUp(const capture::TapSample& sample, const Light& light
     QStringList outside;
     for (size_t i = 0; i < 2; ++i) {
         Block& b = blocks_[i];
-        const Area& area = sample.regions[i];
+        const Region& region = sample.regions[i];
         if (dt > 0 && dt < NoiseGapMs)
-            b.baseline.noteNoise(area);
-        unsteady = std::max(unsteady, b.baseline.unsteadiness(area));
+            b.baseline.noteNoise(region);
+        unsteady = std::max(unsteady, b.baseline.unsteadiness(region));
         if (!b.baseline.hasReference())
-            b.baseline.adopt(area, Light{});
+            b.baseline.adopt(region, Light{});
         else
-            b.baseline.follow(area, Light{}, weightFor(dt, WarmFollowMs));
-        b.score = b.baseline.measure(area, Light{}, dt);
+            b.baseline.follow(region, Light{}, weightFor(dt, WarmFollowMs));
+        b.score = b.baseline.measure(region, Light{}, dt);
         if (!b.score)
             outside << QString::number(i + 1);
     }
@@ -160,7 +160,7 @@ void SteadyDetector::warmUp(const capture::TapSample& sample, const Light& light
     }
 }
 
-void SteadyDetector::follow(Block& b, int index, const Area& area, qint64 ms, qint64 dt) {
+void SteadyDetector::follow(Block& b, int index, const Region& region, qint64 ms, qint64 dt) {
     const int score = b.score.value_or(100);
     if (score < QuietPercent) {
         if (!b.quietSince)
@@ -169,16 +169,16 @@ void SteadyDetector::follow(Block& b, int index, const Area& area, qint64 ms, qi
         // The camera's noise is learnt on the empty track alone: two quiet frames in a row, no
         // train in view (the dark body between lit windows is quiet, its steps are not noise).
         if (dt > 0 && dt < NoiseGapMs && !episode_.active && *b.quietSince < ms)
-            b.baseline.noteNoise(area);
+            b.baseline.noteNoise(region);
         if (ms - *b.quietSince >= 500)
-            b.baseline.follow(area, Light{}, weightFor(dt, BlockFollowMs));
+            b.baseline.follow(region, Light{}, weightFor(dt, BlockFollowMs));
         // Lined up a pixel or two off for a while: the camera has moved; its view as it is now
         // is the empty track.
         if (b.baseline.shift() != QPoint()) {
             if (!b.shiftedSince)
                 b.shiftedSince = ms;
             else if (ms - *b.shiftedSince >= ShiftedMs) {
-                b.baseline.adopt(area, Light{});
+                b.baseline.adopt(region, Light{});
                 b.shiftedSince.reset();
             }
         } else {
@@ -192,12 +192,12 @@ void SteadyDetector::follow(Block& b, int index, const Area& area, qint64 ms, qi
         b.changedSince = ms;
     // A view that came back after it was replaced: whatever stood on the block has left.
     if (b.baseline.hasKept()) {
-        const std::optional<int> kept = b.baseline.measureKept(area, Light{});
+        const std::optional<int> kept = b.baseline.measureKept(region, Light{});
         if (kept && *kept < QuietPercent) {
             if (!b.keptMatchSince)
                 b.keptMatchSince = ms;
             else if (ms - *b.keptMatchSince >= 1000) {
-                b.baseline.restoreKept(area, Light{});
+                b.baseline.restoreKept(region, Light{});
                 b.keptAt.reset();
                 b.keptMatchSince.reset();
                 b.changedSince.reset();
@@ -219,7 +219,7 @@ void SteadyDetector::follow(Block& b, int index, const Area& area, qint64 ms, qi
         b.baseline.keepAside();
         b.keptAt = ms;
         b.keptMatchSince.reset();
-        b.baseline.adopt(area, Light{});
+        b.baseline.adopt(region, Light{});
         b.changedSince.reset();
         b.quietSince = ms;
         b.busy = false;
@@ -244,7 +244,7 @@ void SteadyDetector::watch(const capture::TapSample& sample, const Light& light,
     QStringList outside;
     for (size_t i = 0; i < 2; ++i) {
         Block& b = blocks_[i];
-        const Area& area = sample.regions[i];
+        const Region& region = sample.regions[i];
         if (!b.score)
             outside << QString::number(i + 1);
         const bool above = b.score && *b.score >= BusyPercent;
@@ -272,7 +272,7 @@ void SteadyDetector::watch(const capture::TapSample& sample, const Light& light,
             b.baseline.dropKept();
             b.keptAt.reset();
         }
-        follow(b, int(i), area, ms, dt);
+        follow(b, int(i), region, ms, dt);
     }
     setProblem(outside.isEmpty()
                    ? QString()

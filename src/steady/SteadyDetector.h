@@ -141,7 +141,7 @@ private:
     void startWarmUp(qint64 ms);
     void warmUp(const capture::TapSample& sample, const Light& light, qint64 dt);
     void watch(const capture::TapSample& sample, const Light& light, qint64 dt);
-    void follow(Block& block, int index, const Area& area, qint64 ms, qint64 dt);
+    void follow(Block& block, int index, const Region& region, qint64 ms, qint64 dt);
     // When what a block shows from this frame on reached it.
     qint64 reachedAt(const Block& block, qint64 ms, qint64 dt) const;
     void endEpisode(qint64 ms);

@@ -9,9 +9,9 @@ namespace steady {
 SteadyLayout layoutFor(QPoint block1, QPoint block2, QSize picture) {
     SteadyLayout w;
     w.picture = picture;
-    const QPoint toArea(Margin, Margin);
-    w.tap.regions[0] = QRect(block1 - toArea, QSize(AreaSize, AreaSize));
-    w.tap.regions[1] = QRect(block2 - toArea, QSize(AreaSize, AreaSize));
+    const QPoint toRegion(Margin, Margin);
+    w.tap.regions[0] = QRect(block1 - toRegion, QSize(RegionSize, RegionSize));
+    w.tap.regions[1] = QRect(block2 - toRegion, QSize(RegionSize, RegionSize));
 
     // The grid keeps off the outermost pixels, where a fitted picture's bars or a lens's dark
     // corners are.

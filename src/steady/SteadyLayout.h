@@ -14,7 +14,7 @@ namespace steady {
 using blocks::BlockSize;
 // Pixels read around a block on each side.
 constexpr int Margin = 3;
-constexpr int AreaSize = BlockSize + 2 * Margin;
+constexpr int RegionSize = BlockSize + 2 * Margin;
 constexpr int GridColumns = 8;
 constexpr int GridRows = 6;
 constexpr int LinePoints = 24;
