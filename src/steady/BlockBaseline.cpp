@@ -1,5 +1,7 @@
 #include "steady/BlockBaseline.h"
 
+#include "pixel/Luma.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -8,7 +10,7 @@ namespace steady {
 namespace {
 
 float luma(float r, float g, float b) {
-    return 0.299f * r + 0.587f * g + 0.114f * b;
+    return pixel::luma(r, g, b);
 }
 
 float luma(const capture::TapPixel& p) {

@@ -1,5 +1,6 @@
 #include "steady/SceneBaseline.h"
 
+#include "pixel/Luma.h"
 #include "steady/SteadyLayout.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@ namespace steady {
 namespace {
 
 float luma(const capture::TapPixel& p) {
-    return 0.299f * p.r + 0.587f * p.g + 0.114f * p.b;
+    return pixel::luma(p.r, p.g, p.b);
 }
 
 // Dark points say little about the light: their ratio is mostly noise.
@@ -45,8 +46,7 @@ Light SceneBaseline::lightOf(const QVector<capture::TapPixel>& points) const {
             if (!p.inside || !ref.inside)
                 continue;
             const float r = ref.colour[size_t(c)];
-            if (0.299f * ref.colour[0] + 0.587f * ref.colour[1] + 0.114f * ref.colour[2] <
-                LeastLumaForLight)
+            if (pixel::luma(ref.colour[0], ref.colour[1], ref.colour[2]) < LeastLumaForLight)
                 continue;
             const double now = c == 0 ? p.r : c == 1 ? p.g : p.b;
             ratios.push_back((now + 2.0) / (r + 2.0));
