@@ -13,14 +13,6 @@ WatchLayout layoutFor(QPoint block1, QPoint block2, QSize picture) {
     w.tap.regions[0] = QRect(block1 - toArea, QSize(AreaSize, AreaSize));
     w.tap.regions[1] = QRect(block2 - toArea, QSize(AreaSize, AreaSize));
 
-    // The grid keeps off the outermost pixels, where a fitted picture's bars or a lens's dark
-    // corners are.
-    for (int row = 0; row < GridRows; ++row)
-        for (int column = 0; column < GridColumns; ++column)
-            w.tap.points << QPoint((2 * column + 1) * picture.width() / (2 * GridColumns),
-                                   (2 * row + 1) * picture.height() / (2 * GridRows));
-    w.gridCount = int(w.tap.points.size());
-
     // The line through both blocks' centres, across the whole picture.
     const QPointF c1 = QPointF(block1) + QPointF(BlockSize / 2.0, BlockSize / 2.0);
     const QPointF c2 = QPointF(block2) + QPointF(BlockSize / 2.0, BlockSize / 2.0);
@@ -29,8 +21,6 @@ WatchLayout layoutFor(QPoint block1, QPoint block2, QSize picture) {
     if (length < 1e-6 || picture.isEmpty())
         return w;
     along /= length;
-    for (const QPoint& p : std::as_const(w.tap.points))
-        w.along << QPointF::dotProduct(QPointF(p) - c1, along);
     // How far the line runs inside the picture on each side of block 1's centre.
     double from = -1e9, to = 1e9;
     const auto clip = [&](double origin, double direction, double size) {
@@ -50,7 +40,6 @@ WatchLayout layoutFor(QPoint block1, QPoint block2, QSize picture) {
         const double s = from + (to - from) * (i + 0.5) / LinePoints;
         const QPointF p = c1 + along * s;
         w.tap.points << QPoint(int(std::lround(p.x())), int(std::lround(p.y())));
-        w.lineAt << s;
         w.along << s;
     }
     return w;
