@@ -10,8 +10,8 @@ const QString TwoToOne = QStringLiteral("2\u21921");
 
 namespace {
 
-// How fast references follow: the empty track's blocks over about 15 seconds, the grid of the
-// picture over 8, everything over a third of a second while watching begins.
+// How fast references follow: the empty track's blocks over about 15 seconds, the points along
+// the line over 8, everything over a third of a second while watching begins.
 constexpr double BlockFollowMs = 15000;
 constexpr double PictureFollowMs = 8000;
 constexpr double WarmFollowMs = 300;
