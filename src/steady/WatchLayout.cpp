@@ -6,6 +6,30 @@
 
 namespace steady {
 
+namespace {
+
+// A grid of points over the part of the picture the blocks and the line span, from their
+// highest row to their lowest and their leftmost column to their rightmost: of a Motion JPEG
+// frame, just what is decoded for them anyway. It keeps off the outermost pixels, where a fitted
+// picture's bars or a lens's dark corners are.
+void addGrid(WatchLayout& w, QPointF c1, QPointF along) {
+    QRect span = w.tap.regions[0].united(w.tap.regions[1]);
+    for (const QPoint& p : std::as_const(w.tap.points))
+        span = span.united(QRect(p - QPoint(1, 1), QSize(3, 3)));
+    span = span.intersected(QRect(1, 1, w.picture.width() - 2, w.picture.height() - 2));
+    if (span.isEmpty())
+        return;
+    for (int row = 0; row < GridRows; ++row)
+        for (int column = 0; column < GridColumns; ++column) {
+            const QPoint p(span.left() + (2 * column + 1) * span.width() / (2 * GridColumns),
+                           span.top() + (2 * row + 1) * span.height() / (2 * GridRows));
+            w.tap.points << p;
+            w.along << QPointF::dotProduct(QPointF(p) - c1, along);
+        }
+}
+
+} // namespace
+
 WatchLayout layoutFor(QPoint block1, QPoint block2, QSize picture) {
     WatchLayout w;
     w.picture = picture;
@@ -42,6 +66,7 @@ WatchLayout layoutFor(QPoint block1, QPoint block2, QSize picture) {
         w.tap.points << QPoint(int(std::lround(p.x())), int(std::lround(p.y())));
         w.along << s;
     }
+    addGrid(w, c1, along);
     return w;
 }
 
