@@ -3,8 +3,12 @@
 // window, the record's reader reading the file on its thread and answering with the newest
 // day, and painting the window once that day's visible thumbnails came from the pictures'
 // thread. Beside it, the memory the open window holds; and a day of a million rows: what one
-// paint of the window costs then, and what a row added to that day costs.
+// paint of the window costs then, and what a row added to that day costs. And the history of the
+// year: the window, open on the newest day, asked for all (the period picker's "all") until
+// its figures, plots and rows are shown and painted; and the memory that adds.
 #include "BenchMain.h"
+#include "passages/HistoryModels.h"
+#include "passages/HistoryPanel.h"
 #include "passages/PassagesModel.h"
 #include "passages/PassagesWindow.h"
 #include "platform/CsvAppender.h"
@@ -47,6 +51,7 @@ struct Year {
     QTemporaryDir empty;
     bool made = false;
     double memoryMb = -1, peakMb = -1, stallMs = -1;
+    double historyMb = -1, historyPeakMb = -1, historyStallMs = -1, historyRowMs = -1;
 };
 
 Year& year() {
@@ -198,6 +203,62 @@ void passages_window_memory(benchmark::State& state) {
     state.counters["peak_mb"] = y.peakMb;
 }
 
+// The window shows all of the year, from the newest day: the record read again on the history
+// reader's thread, its figures worked out there, the rows taken, the window painted.
+void showAll(passages::PassagesWindow& window) {
+    window.showSpan(passages::PassagesWindow::Span::All);
+    waitFor([&] { return !window.reading(); });
+    window.repaint();
+}
+
+bool historyOfAYear(const passages::PassagesWindow& window) {
+    return window.history()->rowsModel()->rowCount() == Days * TrainsPerDay &&
+           window.history()->figures().days() == Days;
+}
+
+// What the history of the year adds to an open window, and to the peak.
+void passages_history_memory(benchmark::State& state) {
+    makeYear();
+    Year& y = year();
+    for (auto _ : state) {
+        const auto window = open(y.dir.path(), false);
+        const long rss = statusKb("VmRSS"), peak = statusKb("VmHWM");
+        StallWatch stall;
+        stall.start();
+        showAll(*window);
+        y.historyStallMs = stall.stop();
+        y.historyMb = double(statusKb("VmRSS") - rss) / 1024.0;
+        y.historyPeakMb = double(statusKb("VmHWM") - peak) / 1024.0;
+        if (!historyOfAYear(*window))
+            state.SkipWithError("the window does not hold the year's history");
+        // What a passage costs the window's thread while the year is shown.
+        QElapsedTimer timer;
+        timer.start();
+        constexpr int Rows = 20;
+        for (int i = 0; i < Rows; ++i)
+            window->rowAppended({"2026-06-15", "23:59:59", "Trein van 23:59", "23:59", "0", "", "",
+                                 "", "", "matched", "", ""});
+        y.historyRowMs = double(timer.nsecsElapsed()) / 1e6 / Rows;
+    }
+    state.counters["rss_mb"] = y.historyMb;
+    state.counters["peak_mb"] = y.historyPeakMb;
+}
+
+void passages_history_open(benchmark::State& state) {
+    makeYear();
+    const auto window = open(year().dir.path(), false);
+    bool whole = true;
+    for (auto _ : state) {
+        showAll(*window);
+        state.PauseTiming();
+        whole = whole && historyOfAYear(*window);
+        window->showSpan(passages::PassagesWindow::Span::Day);
+        state.ResumeTiming();
+    }
+    if (!whole)
+        state.SkipWithError("the window does not hold the year's history");
+}
+
 void passages_window_open(benchmark::State& state) {
     makeYear();
     bool whole = true;
@@ -280,6 +341,12 @@ void passages_window_paint_million(benchmark::State& state) {
 }
 
 BENCHMARK(passages_window_memory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(passages_history_memory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(passages_history_open)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5)
+    ->Repetitions(9);
 BENCHMARK(passages_window_open)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -299,14 +366,20 @@ int main(int argc, char** argv) {
         [](const bench::Medians& m, std::ostream& out) {
             const auto openMs = m.find("passages_window_open");
             const auto paintMs = m.find("passages_window_paint_million");
-            if (openMs == m.end() || paintMs == m.end() || year().memoryMb < 0)
+            const auto historyMs = m.find("passages_history_open");
+            if (openMs == m.end() || paintMs == m.end() || historyMs == m.end() ||
+                year().memoryMb < 0 || year().historyMb < 0)
                 return false;
             out << "passages_window_open_ms 365_days " << openMs->second << "\n"
                 << "passages_window_memory_mb 365_days " << year().memoryMb << " peak "
                 << year().peakMb << " longest_stall_ms " << year().stallMs << "\n"
                 << "passages_window_paint_ms 1000000_rows_one_day " << paintMs->second
                 << " row_added_ms " << millionDay().appendMs << " longest_stall_ms "
-                << millionDay().stallMs << "\n";
+                << millionDay().stallMs << "\n"
+                << "passages_history_open_ms 365_days " << historyMs->second << "\n"
+                << "passages_history_memory_mb 365_days " << year().historyMb << " peak "
+                << year().historyPeakMb << " longest_stall_ms " << year().historyStallMs
+                << " row_added_ms " << year().historyRowMs << "\n";
             return true;
         });
 }

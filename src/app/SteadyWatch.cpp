@@ -18,6 +18,8 @@ QString percent(std::optional<int> score) {
 } // namespace
 
 SteadyWatch::SteadyWatch(TForm1& form, QObject* parent) : QObject(parent), form_(form) {
+    // A window starts with the band that follows from the blocks; setup.ini may set it after.
+    stitch::chooseBand({});
     connect(&form, &TForm1::steadyDetectionChanged, this, [this] { followSwitches(); });
     connect(form.CheckBox3, &QCheckBox::toggled, this, [this] { followSwitches(); });
     connect(&form, &TForm1::steadyScanned, this, [this] {
@@ -120,14 +122,14 @@ void SteadyWatch::followBlocks() {
 }
 
 void SteadyWatch::setBand(const QRect& band) {
-    band_ = band;
+    stitch::chooseBand(band);
     followBlocks();
 }
 
 QRect SteadyWatch::band() const {
     const QSize picture = picture_.isEmpty() ? QSize(320, 240) : picture_;
-    if (!band_.isEmpty())
-        return band_.intersected(QRect(QPoint(), picture));
+    if (const QRect chosen = stitch::chosenBand(); !chosen.isEmpty())
+        return chosen.intersected(QRect(QPoint(), picture));
     return stitch::defaultBand({blok1x, blok1y}, {blok2x, blok2y}, steady::BlockSize, picture);
 }
 

@@ -56,5 +56,4 @@ private:
     stitch::TrainStitcher stitcher_;
     bool stitching_ = false;
     std::optional<stitch::Stitched> stitched_;
-    QRect band_;
 };

@@ -59,8 +59,15 @@ TapPlan::TapPlan(const TapLayout& layout, QSize frameSize) : layout_(layout), fr
     for (const QPoint& p : layout_.points)
         add(QRect(p - QPoint(1, 1), QSize(3, 3)));
     // The band: the frame's pixels under it, read in one piece and scaled to it as painted.
-    const QSize picture = layout_.box.isEmpty() ? frame_ : layout_.box;
-    const QRect band = layout_.band.intersected(QRect(QPoint(), picture));
+    // Only where the frame is painted: not the black beside a frame fitted into the box.
+    QRect painted(QPoint(), layout_.box.isEmpty() ? frame_ : layout_.box);
+    if (!layout_.box.isEmpty() && layout_.box != frame_ && !frame_.isEmpty()) {
+        const QSize inner = fittedSize(frame_, layout_.box);
+        painted = QRect(QPoint((layout_.box.width() - inner.width()) / 2,
+                               (layout_.box.height() - inner.height()) / 2),
+                        inner);
+    }
+    const QRect band = layout_.band.intersected(painted);
     if (!band.isEmpty() && !frame_.isEmpty()) {
         const SourceOf first = sourceOf(band.topLeft(), frame_, layout_.box);
         const SourceOf last = sourceOf(band.bottomRight(), frame_, layout_.box);

@@ -1,5 +1,6 @@
 #include "passages/PassagesModel.h"
 
+#include "history/History.h"
 #include "passages/DaySummary.h"
 #include "passages/PassageDays.h"
 #include "record/PictureFile.h"
@@ -149,6 +150,12 @@ QVariant PassagesModel::data(const QModelIndex& index, int role) const {
             return delayText(row);
         case DirectionCol:
             return record::directionText(row.direction);
+        case InViewCol:
+            return history::inViewText(row);
+        case SpeedCol:
+            return history::speedText(row);
+        case LengthCol:
+            return history::lengthText(row);
         case PictureCol:
             if (role == Qt::DisplayRole)
                 return {};
@@ -215,6 +222,12 @@ QVariant PassagesModel::headerData(int section, Qt::Orientation orientation, int
         return QStringLiteral("delay");
     case DirectionCol:
         return QStringLiteral("direction");
+    case InViewCol:
+        return QStringLiteral("in view");
+    case SpeedCol:
+        return QStringLiteral("speed");
+    case LengthCol:
+        return QStringLiteral("length");
     case PictureCol:
         return QStringLiteral("picture");
     case WholeTrainCol:

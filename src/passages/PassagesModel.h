@@ -1,8 +1,8 @@
 #pragma once
-// One day of the record as a table: time, planned, train, delay, direction, a small picture and
-// a strip of the whole train. Serves only what the view shows, and reads no file itself: a
-// picture is asked of the picture reader's thread when the view first shows its row, at
-// thumbnail size (the strip at its own), and kept for the day.
+// One day of the record as a table: time, planned, train, delay, direction, time in view, speed,
+// length, a small picture and a strip of the whole train. Serves only what the view shows, and
+// reads no file itself: a picture is asked of the picture reader's thread when the view first shows
+// its row, at thumbnail size (the strip at its own), and kept for the day.
 #include "record/PassageRow.h"
 
 #include <QAbstractTableModel>
@@ -30,6 +30,9 @@ public:
         TrainCol,
         DelayCol,
         DirectionCol,
+        InViewCol,
+        SpeedCol,
+        LengthCol,
         PictureCol,
         WholeTrainCol,
         ColCount

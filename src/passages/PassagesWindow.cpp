@@ -1,6 +1,9 @@
 #include "passages/PassagesWindow.h"
 
+#include "history/History.h"
 #include "passages/DelayPlot.h"
+#include "passages/HistoryModels.h"
+#include "passages/HistoryPanel.h"
 #include "passages/PassagesModel.h"
 #include "passages/PictureWindow.h"
 #include "record/PassageRecord.h"
@@ -15,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -43,6 +47,17 @@ std::any digestOf(const record::Period& period) {
     return digest;
 }
 
+// A longer period's figures, worked out on the history reader's thread.
+std::any historyOf(const record::Period& period) {
+    history::History figures;
+    for (const record::PassageRow& row : period.rows)
+        figures.add(row);
+    return figures;
+}
+
+// The whole record, as one period.
+const QDate Earliest(1, 1, 1), Latest(9999, 12, 31);
+
 QString rows(int count, const char* what) {
     return QStringLiteral("%1 %2%3").arg(count).arg(
         QLatin1String(what), count == 1 ? QLatin1String("") : QLatin1String("s"));
@@ -54,14 +69,28 @@ PassagesWindow::PassagesWindow(QString dataDir, QWidget* parent)
     : QWidget(parent, Qt::Window), dataDir_(std::move(dataDir)),
       reader_(new record::PeriodReader(QDir(dataDir_).filePath(QLatin1String(record::RecordFile)),
                                        &digestOf, this)),
+      historyReader_(new record::PeriodReader(
+          QDir(dataDir_).filePath(QLatin1String(record::RecordFile)), &historyOf, this)),
       openFolder_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     setWindowTitle(QStringLiteral("passages"));
 
     dayPicker_ = new QComboBox(this);
     dayPicker_->setAccessibleName(QStringLiteral("day"));
     dayPicker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    auto* dayLabel = new QLabel(QStringLiteral("&day"), this);
-    dayLabel->setBuddy(dayPicker_);
+    dayLabel_ = new QLabel(QStringLiteral("&day"), this);
+    dayLabel_->setBuddy(dayPicker_);
+    periodPicker_ = new QComboBox(this);
+    periodPicker_->setAccessibleName(QStringLiteral("period"));
+    for (const char* period : {"a day", "a week", "a month", "all"})
+        periodPicker_->addItem(QString::fromLatin1(period));
+    auto* periodLabel = new QLabel(QStringLiteral("&period"), this);
+    periodLabel->setBuddy(periodPicker_);
+    spanPicker_ = new QComboBox(this);
+    spanPicker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    spanLabel_ = new QLabel(this);
+    spanLabel_->setBuddy(spanPicker_);
+    history_ = new HistoryPanel(this);
+    history_->setExportFolder(dataDir_);
     folderButton_ = new QPushButton(QStringLiteral("open data folder"), this);
     folderButton_->setAccessibleName(QStringLiteral("open data folder"));
     folderButton_->setToolTip(QDir::toNativeSeparators(dataDir_));
@@ -103,19 +132,44 @@ PassagesWindow::PassagesWindow(QString dataDir, QWidget* parent)
     status_->setFocusPolicy(Qt::StrongFocus);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(dayLabel);
+    top->addWidget(periodLabel);
+    top->addWidget(periodPicker_);
+    top->addSpacing(12);
+    top->addWidget(dayLabel_);
     top->addWidget(dayPicker_);
+    top->addWidget(spanLabel_);
+    top->addWidget(spanPicker_);
     top->addStretch(1);
     top->addWidget(folderButton_);
+    auto* dayPage = new QWidget(this);
+    auto* dayLayout = new QVBoxLayout(dayPage);
+    dayLayout->setContentsMargins(0, 0, 0, 0);
+    dayLayout->addWidget(table_, 3);
+    dayLayout->addWidget(plot_, 1);
+    dayLayout->addWidget(summary_);
+    pages_ = new QStackedWidget(this);
+    pages_->addWidget(dayPage);
+    pages_->addWidget(history_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(table_, 3);
-    layout->addWidget(plot_, 1);
-    layout->addWidget(summary_);
+    layout->addWidget(pages_, 1);
     layout->addWidget(status_);
-    resize(760, 680);
+    spanLabel_->hide();
+    spanPicker_->hide();
+    resize(1140, 720);
 
     connect(dayPicker_, &QComboBox::currentIndexChanged, this, &PassagesWindow::dayChosen);
+    connect(periodPicker_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { showSpan(Span(std::max(index, 0))); });
+    connect(spanPicker_, &QComboBox::currentIndexChanged, this, &PassagesWindow::spanChosen);
+    connect(historyReader_, &record::PeriodReader::read, this, &PassagesWindow::historyRead);
+    connect(history_, &HistoryPanel::notice, this, [this](const QString& text) {
+        notice_ = text;
+        showStatus();
+    });
+    connect(history_, &HistoryPanel::pictureWanted, this, [this](const record::PassageRow& row) {
+        showLarge(row, row.picture, QStringLiteral("This train has no picture."));
+    });
     connect(table_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
         if (index.column() == PassagesModel::WholeTrainCol)
             openTrainPicture(index.row());
@@ -154,14 +208,7 @@ void PassagesWindow::periodRead(int question, const record::PeriodPtr& period) {
         return;
     }
     question_ = 0;
-    answered_ = true;
-    found_ = period->contents.found;
-    readError_ = period->contents.error;
-    skipped_ = period->contents.skipped;
-    skippedLines_ = period->contents.skippedLines;
-    bytesLeftOut_ = period->contents.bytesLeftOut;
-    rowsRead_ = period->rowsRead;
-    addDays(period->days);
+    takeContents(*period);
     const QDate day = period->from;
     days_.replace(std::move(period->rows));
     model_->showDay(day);
@@ -179,6 +226,142 @@ void PassagesWindow::periodRead(int question, const record::PeriodPtr& period) {
     }
     showStatus();
     emit dayRead();
+}
+
+void PassagesWindow::takeContents(const record::Period& period) {
+    answered_ = true;
+    found_ = period.contents.found;
+    readError_ = period.contents.error;
+    skipped_ = period.contents.skipped;
+    skippedLines_ = period.contents.skippedLines;
+    bytesLeftOut_ = period.contents.bytesLeftOut;
+    rowsRead_ = period.rowsRead;
+    addDays(period.days);
+}
+
+std::pair<QDate, QDate> PassagesWindow::spanOf(QDate day) const {
+    if (span_ == Span::Week) {
+        const QDate monday = day.addDays(1 - day.dayOfWeek());
+        return {monday, monday.addDays(6)};
+    }
+    const QDate first(day.year(), day.month(), 1);
+    return {first, first.addMonths(1).addDays(-1)};
+}
+
+void PassagesWindow::fillSpanPicker() {
+    if (span_ != Span::Week && span_ != Span::Month)
+        return;
+    const QVariant chosen = spanPicker_->currentData();
+    const QSignalBlocker blocker(spanPicker_);
+    spanPicker_->clear();
+    // The day picker holds every day with rows, the newest first.
+    for (int i = 0; i < dayPicker_->count(); ++i) {
+        const auto [from, to] = spanOf(dayPicker_->itemData(i).toDate());
+        if (spanPicker_->count() > 0 && spanPicker_->itemData(spanPicker_->count() - 1) == from)
+            continue;
+        spanPicker_->addItem(span_ == Span::Week
+                                 ? QStringLiteral("%1 to %2").arg(dayText(from), dayText(to))
+                                 : from.toString(u"yyyy-MM"),
+                             from);
+    }
+    const int index = chosen.isValid() ? spanPicker_->findData(chosen) : -1;
+    spanPicker_->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+void PassagesWindow::showSpan(Span span) {
+    const bool changed = span != span_;
+    span_ = span;
+    if (periodPicker_->currentIndex() != int(span)) {
+        const QSignalBlocker blocker(periodPicker_);
+        periodPicker_->setCurrentIndex(int(span));
+    }
+    const bool day = span == Span::Day;
+    const bool spans = span == Span::Week || span == Span::Month;
+    pages_->setCurrentIndex(day ? 0 : 1);
+    dayLabel_->setVisible(day);
+    dayPicker_->setVisible(day);
+    spanLabel_->setVisible(spans);
+    spanPicker_->setVisible(spans);
+    if (day) {
+        // The period's rows are read again when it is picked again.
+        history_->showPeriod(QString(), {}, {});
+        periodFrom_ = periodTo_ = QDate();
+        return;
+    }
+    if (spans) {
+        const char* name = span == Span::Week ? "week" : "month";
+        spanLabel_->setText(span == Span::Week ? QStringLiteral("&week")
+                                               : QStringLiteral("&month"));
+        spanPicker_->setAccessibleName(QString::fromLatin1(name));
+        if (changed) {
+            const QSignalBlocker blocker(spanPicker_);
+            spanPicker_->clear();
+        }
+        fillSpanPicker();
+        spanChosen(spanPicker_->currentIndex());
+    } else {
+        askHistory(Earliest, Latest);
+    }
+}
+
+void PassagesWindow::spanChosen(int index) {
+    if (span_ != Span::Week && span_ != Span::Month)
+        return;
+    if (index < 0) {
+        // No rows yet: the week or month of today, empty until a row comes.
+        const auto [from, to] = spanOf(QDate::currentDate());
+        askHistory(from, to);
+        return;
+    }
+    const auto [from, to] = spanOf(spanPicker_->itemData(index).toDate());
+    askHistory(from, to);
+}
+
+void PassagesWindow::askHistory(QDate from, QDate to) {
+    historyFrom_ = from;
+    historyTo_ = to;
+    historyReadAgain_ = false;
+    historyQuestion_ = historyReader_->ask(from, to);
+    showStatus();
+}
+
+void PassagesWindow::historyRead(int question, const record::PeriodPtr& period) {
+    if (question != historyQuestion_)
+        return; // asked again since
+    if (historyReadAgain_) {
+        askHistory(historyFrom_, historyTo_);
+        return;
+    }
+    historyQuestion_ = 0;
+    takeContents(*period);
+    fillSpanPicker();
+    periodFrom_ = historyFrom_;
+    periodTo_ = historyTo_;
+    if (span_ == Span::All) {
+        // The days it has; none until a row comes.
+        periodFrom_ = period->days.empty() ? QDate() : period->days.front();
+        periodTo_ = period->days.empty() ? QDate() : period->days.back();
+    }
+    history::History figures;
+    if (auto* digest = std::any_cast<history::History>(&period->digest))
+        figures = std::move(*digest);
+    const QString title = periodTitle(int(period->rows.size()));
+    history_->showPeriod(title, std::move(period->rows), std::move(figures));
+    showStatus();
+    emit dayRead();
+}
+
+QString PassagesWindow::periodTitle(int count) const {
+    QString title;
+    if (span_ == Span::All)
+        title = !periodFrom_.isValid()
+                    ? QStringLiteral("All")
+                    : QStringLiteral("All, %1 to %2").arg(dayText(periodFrom_), dayText(periodTo_));
+    else if (span_ == Span::Week)
+        title = QStringLiteral("Week %1 to %2").arg(dayText(periodFrom_), dayText(periodTo_));
+    else
+        title = QStringLiteral("Month %1").arg(periodFrom_.toString(u"yyyy-MM"));
+    return title + QStringLiteral(": %1.").arg(rows(count, "row"));
 }
 
 void PassagesWindow::addDays(const std::vector<QDate>& days) {
@@ -274,12 +457,17 @@ void PassagesWindow::rowAppended(const QStringList& fields) {
     // The row is in the file by now: an open question may or may not have seen it.
     if (reading())
         readAgain_ = true;
+    if (historyQuestion_ != 0)
+        historyReadAgain_ = true;
     std::optional<record::PassageRow> row = record::rowFromFields(fields);
     if (!row) {
         ++skipped_;
         showStatus();
         return;
     }
+    // The day's view keeps up as well, for when the day is picked again.
+    const std::optional<record::PassageRow> passage =
+        span_ != Span::Day ? row : std::optional<record::PassageRow>();
     const QDate day = row->date;
     const QDate newest = dayPicker_->count() > 0 ? dayPicker_->itemData(0).toDate() : QDate();
     const bool followingNewest = !shownDay().isValid() || shownDay() == newest;
@@ -304,24 +492,51 @@ void PassagesWindow::rowAppended(const QStringList& fields) {
         dayPicker_->setCurrentIndex(dayPicker_->findData(day));
         refreshDay();
     }
+    if (passage)
+        followHistory(*passage);
     showStatus();
+}
+
+void PassagesWindow::followHistory(const record::PassageRow& row) {
+    const bool newestShown = spanPicker_->currentIndex() <= 0;
+    fillSpanPicker();
+    if (historyQuestion_ != 0)
+        return; // the answer has it
+    if (span_ == Span::All || (row.date >= periodFrom_ && row.date <= periodTo_)) {
+        if (span_ == Span::All) {
+            periodFrom_ = periodFrom_.isValid() ? std::min(periodFrom_, row.date) : row.date;
+            periodTo_ = periodTo_.isValid() ? std::max(periodTo_, row.date) : row.date;
+        }
+        history_->addRow(row);
+        history_->title()->setText(periodTitle(int(history_->rowsModel()->allRows().size())));
+    } else if (newestShown && row.date > periodTo_) {
+        // A new week or month begins while the newest was followed: its one row is all there
+        // is of it.
+        const QSignalBlocker blocker(spanPicker_);
+        spanPicker_->setCurrentIndex(0);
+        std::tie(periodFrom_, periodTo_) = spanOf(row.date);
+        history::History figures;
+        figures.add(row);
+        history_->showPeriod(periodTitle(1), {row}, std::move(figures));
+    }
 }
 
 void PassagesWindow::openPicture(int row) {
     if (row < 0 || row >= model_->rowCount())
         return;
-    showLarge(row, model_->rowAt(row).picture, QStringLiteral("This train has no picture."));
+    showLarge(model_->rowAt(row), model_->rowAt(row).picture,
+              QStringLiteral("This train has no picture."));
 }
 
 void PassagesWindow::openTrainPicture(int row) {
     if (row < 0 || row >= model_->rowCount())
         return;
-    showLarge(row, model_->rowAt(row).trainPicture,
+    showLarge(model_->rowAt(row), model_->rowAt(row).trainPicture,
               QStringLiteral("There is no picture of this whole train."));
 }
 
-void PassagesWindow::showLarge(int row, const QString& picture, const QString& none) {
-    const record::PassageRow& passage = model_->rowAt(row);
+void PassagesWindow::showLarge(const record::PassageRow& passage, const QString& picture,
+                               const QString& none) {
     if (picture.isEmpty()) {
         notice_ = none;
         showStatus();

@@ -4,7 +4,8 @@
 // train large on a double-click, and a way to the data folder. It asks the record's reader
 // (a thread of its own) for the newest day when built and for each day chosen, follows the rows
 // it is given, and never touches a file itself: the thread it runs on feeds the detectors.
-// It never writes.
+// It never writes the record. Over a week, a month or all, it shows the history panel in the
+// day's place.
 #include "passages/DaySummary.h"
 #include "passages/PassageDays.h"
 #include "record/PeriodReader.h"
@@ -18,11 +19,13 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QStackedWidget;
 class QTableView;
 
 namespace passages {
 
 class DelayPlot;
+class HistoryPanel;
 class PassagesModel;
 class PictureWindow;
 
@@ -38,12 +41,26 @@ public:
     // In place of QDesktopServices::openUrl (for tests).
     void setFolderOpener(FolderOpener opener) { openFolder_ = std::move(opener); }
 
+    // The periods the period picker offers, in its order.
+    enum class Span { Day, Week, Month, All };
+
     QDate shownDay() const;
     // Asks for the day's rows; they are shown once read.
     void showDay(QDate day);
+    // Shows a week, a month or all (the newest week or month the record has rows of), or the
+    // day view again.
+    void showSpan(Span span);
+    Span span() const { return span_; }
+    // The days of the period shown in the history panel; none before its answer came.
+    QDate periodFrom() const { return periodFrom_; }
+    QDate periodTo() const { return periodTo_; }
     // Whether a question to the record's reader is still open.
-    bool reading() const { return question_ != 0; }
+    bool reading() const { return question_ != 0 || historyQuestion_ != 0; }
 
+    QComboBox* periodPicker() const { return periodPicker_; }
+    // The weeks or months the record has rows of, the newest first.
+    QComboBox* spanPicker() const { return spanPicker_; }
+    HistoryPanel* history() const { return history_; }
     QComboBox* dayPicker() const { return dayPicker_; }
     QTableView* table() const { return table_; }
     PassagesModel* model() const { return model_; }
@@ -67,7 +84,17 @@ signals:
     void dayRead();
 
 private:
-    void showLarge(int row, const QString& picture, const QString& none);
+    void showLarge(const record::PassageRow& passage, const QString& picture, const QString& none);
+    void askHistory(QDate from, QDate to);
+    void historyRead(int question, const record::PeriodPtr& period);
+    void takeContents(const record::Period& period);
+    void fillSpanPicker();
+    void followHistory(const record::PassageRow& row);
+    // "Week 2026-06-08 to 2026-06-14: 35 rows."
+    QString periodTitle(int count) const;
+    void spanChosen(int index);
+    // The week or month (its first and last day) that `day` falls in.
+    std::pair<QDate, QDate> spanOf(QDate day) const;
     void ask(QDate day);
     void periodRead(int question, const record::PeriodPtr& period);
     void pictureRead(const QString& picture, QSize bounds, const QImage& image,
@@ -80,9 +107,15 @@ private:
 
     QString dataDir_;
     record::PeriodReader* reader_;
-    int question_ = 0;       // the open question, 0 for none
-    QDate asked_;            // the day it asked for; none for the newest
-    bool readAgain_ = false; // a row came while the question was open
+    record::PeriodReader* historyReader_;
+    Span span_ = Span::Day;
+    int historyQuestion_ = 0;
+    QDate historyFrom_, historyTo_; // asked for
+    bool historyReadAgain_ = false;
+    QDate periodFrom_, periodTo_; // shown
+    int question_ = 0;            // the open question, 0 for none
+    QDate asked_;                 // the day it asked for; none for the newest
+    bool readAgain_ = false;      // a row came while the question was open
     bool answered_ = false;
     // Only the shown day's rows.
     PassageDays days_;
@@ -97,6 +130,12 @@ private:
     QString notice_; // about the latest action (a picture that could not be opened, ...)
     FolderOpener openFolder_;
 
+    QComboBox* periodPicker_;
+    QComboBox* spanPicker_;
+    QLabel* spanLabel_;
+    QLabel* dayLabel_;
+    QStackedWidget* pages_;
+    HistoryPanel* history_;
     QComboBox* dayPicker_;
     QTableView* table_;
     PassagesModel* model_;

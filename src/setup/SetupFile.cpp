@@ -4,6 +4,7 @@
 #include "detect/DetectionState.h"
 #include "notify/ProgramSeal.h"
 #include "platform/Paths.h"
+#include "stitch/Band.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,7 @@
 
 namespace setup {
 
-const std::array<NumberKey, 13> numberKeys{{
+const std::array<NumberKey, 17> numberKeys{{
     {"blok1x", &Values::blok1x, &blok1x, 0, AreaWidth - 1, true},
     {"blok1y", &Values::blok1y, &blok1y, 0, AreaHeight - 1, true},
     {"blok2x", &Values::blok2x, &blok2x, 0, AreaWidth - 1, true},
@@ -31,6 +32,10 @@ const std::array<NumberKey, 13> numberKeys{{
      false},
     {"blockdistance", &Values::blockdistance, &record::blockDistanceM, 0,
      record::MaxBlockDistanceM, false},
+    {"bandleft", &Values::bandleft, &stitch::bandLeft, 0, AreaWidth - 1, true},
+    {"bandtop", &Values::bandtop, &stitch::bandTop, 0, AreaHeight - 1, true},
+    {"bandwidth", &Values::bandwidth, &stitch::bandWidth, 0, AreaWidth, false},
+    {"bandheight", &Values::bandheight, &stitch::bandHeight, 0, AreaHeight, false},
 }};
 
 namespace {

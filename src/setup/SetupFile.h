@@ -25,6 +25,8 @@ struct Values {
     int32_t blockdistance = 0; // metres between the blocks; 0: none given
     bool notify = false;       // a desktop notification for each passage
     QString onpassage;         // the program run after each row; empty: none
+    // The stitching band placed in the picture; a width or height of 0: from the blocks.
+    int32_t bandleft = 0, bandtop = 0, bandwidth = 0, bandheight = 0;
     bool operator==(const Values&) const = default;
 };
 
@@ -43,7 +45,7 @@ struct NumberKey {
     int lowest, highest;
     bool blockOrigin;
 };
-extern const std::array<NumberKey, 13> numberKeys;
+extern const std::array<NumberKey, 17> numberKeys;
 
 // Larger than any setup; a bigger file is not read at all.
 constexpr qint64 MaxFileBytes = 64 * 1024;

@@ -77,8 +77,8 @@ void BlockWatch::follow(const Area& area, const Light& light, double weight) {
 }
 
 std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, const Light&,
-                                       QPoint* shiftOut, Mask* changedOut,
-                                       const Mask* before) const {
+                                       QPoint* shiftOut, Mask* changedOut, const Mask* before,
+                                       int* aloneOut) const {
     if (area.size() != AreaSize * AreaSize)
         return std::nullopt;
     int inside = 0;
@@ -164,7 +164,7 @@ std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, c
 
     const Gains g = gainsAt(best.x(), best.y());
     const double limit = threshold();
-    int changed = 0, counted = 0;
+    int changed = 0, changedAlone = 0, counted = 0;
     if (changedOut)
         changedOut->fill(false);
     for (int y = 0; y < BlockSize; ++y)
@@ -189,6 +189,7 @@ std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, c
             if (changedOut)
                 (*changedOut)[k] = differs;
             changed += differs && (!before || (*before)[k]) ? 1 : 0;
+            changedAlone += differs ? 1 : 0;
             ++counted;
         }
     if (counted < LeastInside)
@@ -199,17 +200,23 @@ std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, c
     const double stops = std::abs(std::log2(g.ratio));
     const double brightness =
         std::clamp((stops - BrightnessStops) / BrightnessStopsMore, 0.0, 1.0) * 100.0;
+    if (aloneOut)
+        *aloneOut = int(std::lround(std::max(100.0 * changedAlone / counted, brightness)));
     return int(std::lround(std::max(100.0 * changed / counted, brightness)));
 }
 
 std::optional<int> BlockWatch::measure(const Area& area, const Light& light, qint64 sinceLastMs) {
-    if (!has_)
+    if (!has_) {
+        alone_.reset();
         return std::nullopt;
+    }
     const bool persist = hasLastChanged_ && sinceLastMs > 0 && sinceLastMs <= PersistMs;
     const Mask before = lastChanged_;
-    const std::optional<int> score =
-        compare(reference_, area, light, &shift_, &lastChanged_, persist ? &before : nullptr);
+    int alone = 0;
+    const std::optional<int> score = compare(reference_, area, light, &shift_, &lastChanged_,
+                                             persist ? &before : nullptr, &alone);
     hasLastChanged_ = score.has_value();
+    alone_ = score ? std::optional(alone) : std::nullopt;
     return score;
 }
 

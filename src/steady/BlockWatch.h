@@ -51,6 +51,9 @@ public:
     static constexpr qint64 PersistMs = 250;
     std::optional<int> measure(const Area& area, const Light& light, qint64 sinceLastMs = 0);
     QPoint shift() const { return shift_; }
+    // The last measure's score from that frame alone, as if the frame before had not been asked:
+    // the first frame a train covers the block, which that frame could not confirm.
+    std::optional<int> alone() const { return alone_; }
 
     // The camera's noise as this block sees it, from two frames of a quiet block a moment
     // apart; and how many of its pixels (in percent) changed between the last two frames.
@@ -77,14 +80,15 @@ private:
     };
     using Mask = std::array<bool, BlockSize * BlockSize>;
     std::optional<int> compare(const Reference& reference, const Area& area, const Light& light,
-                               QPoint* shift, Mask* changed = nullptr,
-                               const Mask* before = nullptr) const;
+                               QPoint* shift, Mask* changed = nullptr, const Mask* before = nullptr,
+                               int* alone = nullptr) const;
     double threshold() const;
 
     Reference reference_;
     bool has_ = false;
     std::optional<Reference> kept_;
     QPoint shift_;
+    std::optional<int> alone_;
     Mask lastChanged_{};
     bool hasLastChanged_ = false;
     double noise_ = 2.0;

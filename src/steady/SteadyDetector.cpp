@@ -74,7 +74,9 @@ void SteadyDetector::startWarmUp(qint64 ms) {
         b.busy = false;
         b.busyRun = 0;
         b.aboveSince.reset();
+        b.aboveFrom.reset();
         b.risingSince.reset();
+        b.risingFrom.reset();
         b.changedSince.reset();
         b.quietSince.reset();
         b.shiftedSince.reset();
@@ -130,6 +132,7 @@ void SteadyDetector::feed(const capture::TapSample& sample) {
     for (size_t i = 0; i < 2; ++i)
         blocks_[i].watch.remember(sample.regions[i]);
     last_ = sample;
+    twoBackMs_ = sample.ms - dt; // for the next frame
 }
 
 void SteadyDetector::warmUp(const capture::TapSample& sample, const Light& light, qint64 dt) {
@@ -248,8 +251,11 @@ void SteadyDetector::follow(Block& b, int index, const Area& area, qint64 ms, qi
 void SteadyDetector::watch(const capture::TapSample& sample, const Light& light, qint64 dt) {
     const qint64 ms = sample.ms;
     tellPending(ms);
-    for (size_t i = 0; i < 2; ++i)
-        blocks_[i].score = blocks_[i].watch.measure(sample.regions[i], Light{}, dt);
+    for (size_t i = 0; i < 2; ++i) {
+        Block& b = blocks_[i];
+        b.aloneBefore = b.watch.alone();
+        b.score = b.watch.measure(sample.regions[i], Light{}, dt);
+    }
     picture_.look(sample.points, light, ms, weightFor(dt, PictureFollowMs));
 
     QStringList outside;
@@ -259,16 +265,22 @@ void SteadyDetector::watch(const capture::TapSample& sample, const Light& light,
         if (!b.score)
             outside << QString::number(i + 1);
         const bool above = b.score && *b.score >= BusyPercent;
-        if (b.score && *b.score >= 50 && !b.risingSince)
+        if (b.score && *b.score >= 50 && !b.risingSince) {
             b.risingSince = ms;
-        else if (!above && b.quietSince && ms - *b.quietSince >= 1000)
+            b.risingFrom = reachedAt(b, ms, dt);
+        } else if (!above && b.quietSince && ms - *b.quietSince >= 1000) {
             b.risingSince.reset();
+            b.risingFrom.reset();
+        }
         if (above) {
-            if (!b.aboveSince)
+            if (!b.aboveSince) {
                 b.aboveSince = ms;
+                b.aboveFrom = reachedAt(b, ms, dt);
+            }
             ++b.busyRun;
         } else {
             b.aboveSince.reset();
+            b.aboveFrom.reset();
             b.busyRun = 0;
         }
         // One frame could be a flake or a drop; two in a row, or one of a slow camera, is not.
@@ -300,16 +312,22 @@ void SteadyDetector::watch(const capture::TapSample& sample, const Light& light,
             {qint8(blocks_[0].score.value_or(0)), qint8(blocks_[1].score.value_or(0))});
     for (size_t i = 0; i < 2; ++i) {
         Block& b = blocks_[i];
-        if (!b.busy)
+        if (!b.busy) {
+            // The tail left between its last busy frame and this one.
+            if (episode_.seen[i] && !episode_.afterMs[i])
+                episode_.afterMs[i] = ms;
             continue;
+        }
         if (!episode_.seen[i]) {
             episode_.seen[i] = true;
             const qint64 run = b.aboveSince.value_or(ms);
-            episode_.firstMs[i] =
-                b.risingSince && run - *b.risingSince <= 2000 ? *b.risingSince : run;
+            const bool rose = b.risingSince && run - *b.risingSince <= 2000;
+            episode_.firstMs[i] = rose ? *b.risingSince : run;
+            episode_.reachedMs[i] = (rose ? b.risingFrom : b.aboveFrom).value_or(ms);
             episode_.firstScore[i] = b.score.value_or(0);
         }
         episode_.lastMs[i] = ms;
+        episode_.afterMs[i].reset();
         // What passes a block changes it from frame to frame; a new light on an empty track
         // changes it once.
         if (ms > episode_.firstMs[i] && b.watch.movement(sample.regions[i]) >= BusyPercent)
@@ -334,6 +352,18 @@ void SteadyDetector::watch(const capture::TapSample& sample, const Light& light,
             lastBusy = std::max(lastBusy, episode_.lastMs[i]);
     if (!anyBusy && ms - lastBusy >= HoldMs)
         endEpisode(ms);
+}
+
+qint64 SteadyDetector::reachedAt(const Block& b, qint64 ms, qint64 dt) const {
+    if (dt <= 0)
+        return ms;
+    // Halfway between the frame before, which didn't show it, and this one. A pixel counts only
+    // once a second frame shows it changed too, so the frame before may be the first that did:
+    // then halfway between that one and the one before it.
+    const qint64 before = ms - dt;
+    if (dt <= BlockWatch::PersistMs && b.aloneBefore && *b.aloneBefore >= BusyPercent)
+        return before - std::clamp<qint64>(before - twoBackMs_, 0, dt) / 2;
+    return before + dt / 2;
 }
 
 int SteadyDetector::lagOrder(const Episode& e) {
@@ -429,10 +459,11 @@ void SteadyDetector::endEpisode(qint64 ms) {
     if (ended.seen[0] && ended.seen[1] && !ended.departure && moved(ended)) {
         Passage p;
         p.direction = directionOf();
-        p.firstMs = ended.firstMs;
-        p.lastMs = ended.lastMs;
-        p.seenMs = std::max(ended.lastMs[0], ended.lastMs[1]) -
-                   std::min(ended.firstMs[0], ended.firstMs[1]);
+        p.firstMs = ended.reachedMs;
+        for (size_t i = 0; i < 2; ++i)
+            p.lastMs[i] =
+                ended.afterMs[i] ? (ended.lastMs[i] + *ended.afterMs[i]) / 2 : ended.lastMs[i];
+        p.seenMs = std::max(p.lastMs[0], p.lastMs[1]) - std::min(p.firstMs[0], p.firstMs[1]);
         episode_ = {};
         emit trainInViewChanged(false);
         const auto standing = [&](const Block& b) {

@@ -28,10 +28,11 @@ extern const QString TwoToOne;
 struct Passage {
     // OneToTwo, TwoToOne, or empty when it couldn't be told.
     QString direction;
-    // When the train first and last covered each block (sample time, ms).
+    // When the train's front reached each block and its tail left it (sample time, ms): halfway
+    // between the last frame without it and the first with it, and the other way at the end.
     std::array<qint64, 2> firstMs{};
     std::array<qint64, 2> lastMs{};
-    // From the first block it covered to the last moment it covered one.
+    // From its front reaching the first block to its tail leaving the last.
     qint64 seenMs = 0;
 };
 
@@ -99,9 +100,12 @@ private:
         int busyRun = 0;
         bool busy = false;
         std::optional<qint64> aboveSince; // the first frame of the current busy run
+        std::optional<qint64> aboveFrom;  // when what made it busy reached the block
         // The first frame with half the block changed since it was last quiet for a second: a
         // dark coach between lit windows may break the run that makes it busy.
         std::optional<qint64> risingSince;
+        std::optional<qint64> risingFrom;
+        std::optional<int> aloneBefore;     // the frame before's score from that frame alone
         std::optional<qint64> changedSince; // not quiet since
         std::optional<qint64> quietSince;
         std::optional<qint64> shiftedSince;
@@ -114,6 +118,9 @@ private:
         std::array<bool, 2> seen{};
         std::array<qint64, 2> firstMs{};
         std::array<qint64, 2> lastMs{};
+        // When the front reached each block, and the first frame after its last busy one.
+        std::array<qint64, 2> reachedMs{};
+        std::array<std::optional<qint64>, 2> afterMs{};
         std::array<int, 2> firstScore{};
         bool departure = false;
         bool pictured = false;
@@ -136,6 +143,8 @@ private:
     void warmUp(const capture::TapSample& sample, const Light& light, qint64 dt);
     void watch(const capture::TapSample& sample, const Light& light, qint64 dt);
     void follow(Block& block, int index, const Area& area, qint64 ms, qint64 dt);
+    // When what a block shows from this frame on reached it.
+    qint64 reachedAt(const Block& block, qint64 ms, qint64 dt) const;
     void endEpisode(qint64 ms);
     void tellPending(qint64 ms);
     QString directionOf() const;
@@ -153,6 +162,7 @@ private:
     qint64 warmFrom_ = 0;
     std::optional<qint64> steadySince_;
     qint64 lastMs_ = 0;
+    qint64 twoBackMs_ = 0; // the frame before the one before this
     capture::TapSample last_;
     std::deque<qint64> recent_;
     QString problem_;

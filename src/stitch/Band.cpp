@@ -5,6 +5,25 @@
 
 namespace stitch {
 
+int32_t bandLeft = 0, bandTop = 0, bandWidth = 0, bandHeight = 0;
+
+QRect chosenBand() {
+    if (bandWidth <= 0 || bandHeight <= 0)
+        return {};
+    return QRect(bandLeft, bandTop, bandWidth, bandHeight);
+}
+
+void chooseBand(const QRect& band) {
+    if (band.isEmpty()) {
+        bandLeft = bandTop = bandWidth = bandHeight = 0;
+        return;
+    }
+    bandLeft = band.left();
+    bandTop = band.top();
+    bandWidth = band.width();
+    bandHeight = band.height();
+}
+
 QRect defaultBand(QPoint block1, QPoint block2, int blockSize, QSize picture) {
     const int apart = std::abs(block2.x() - block1.x());
     const int left = std::min(block1.x(), block2.x()) - apart / 2;

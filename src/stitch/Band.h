@@ -3,9 +3,18 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <cstdint>
 #include <optional>
 
 namespace stitch {
+
+// The band the user placed (setup → place the stitching band), in the picture's pixels; a
+// width or height of 0: the band follows from the blocks. Kept as the block places are, so that
+// setup.ini remembers it beside them.
+extern int32_t bandLeft, bandTop, bandWidth, bandHeight;
+// That band, or an empty one when it follows from the blocks.
+QRect chosenBand();
+void chooseBand(const QRect& band);
 
 // The band that follows from the blocks (top-left pixels, blockSize square) in a picture of
 // that size: along the track from half the blocks' distance before the first to half after the

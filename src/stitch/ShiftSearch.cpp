@@ -41,8 +41,14 @@ double correlationAt(const GrayBand& prev, const GrayBand& cur, const GrayBand& 
 
 namespace {
 
-// How much better a match far from the expected shift must be to win.
-constexpr double ClearlyBetter = 0.1;
+// How much better a match far from the expected shift must be to win: a train's speed changes
+// little from one frame to the next, and a repeat of its windows can match nearly as well as the
+// truth (a stroboscope: windows that moved by exactly their spacing look as if they stood).
+constexpr double ClearlyBetter = 0.25;
+// Below this a match says nothing: noise, rain or snow on the empty track.
+constexpr double Trustworthy = 0.5;
+// How much better than standing still a first move must match.
+constexpr double ClearlyMoved = 0.05;
 
 // The best whole shift in [from, to] and its score.
 std::pair<int, double> bestIn(const GrayBand& prev, const GrayBand& cur, const GrayBand& weight,
@@ -105,6 +111,17 @@ Shift findShift(const GrayBand& prev, const GrayBand& cur, const GrayBand& weigh
         near(*expected);
     if (bestScore <= -1)
         return {};
+    // Nothing moving yet, and nothing that matches well: the picture stands.
+    if (!expected && bestScore < Trustworthy)
+        return {0, bestScore};
+    // Before anything moved, a move must match clearly better than standing still: a dark,
+    // smooth picture (the night before a train comes) matches itself nearly as well at any shift,
+    // and a drift then would fill the train's first columns with the empty track.
+    if (!expected && best != 0) {
+        const double still = correlationAt(prev, cur, weight, 0);
+        if (bestScore < still + ClearlyMoved)
+            return {0, still};
+    }
     // A parabola through the peak and its neighbours places it between whole pixels.
     Shift found{double(best), bestScore};
     const double left = correlationAt(prev, cur, weight, best - 1);

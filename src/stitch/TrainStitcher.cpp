@@ -60,7 +60,11 @@ void TrainStitcher::feed(const QImage& band, qint64 ms) {
         return;
     if (!size_.isEmpty() && band.size() != size_)
         return;
+    ++fed_;
     const QImage rgb = band.convertToFormat(QImage::Format_RGB888);
+    // A frame the camera sent twice tells nothing new: the train is where it was in the first.
+    if (!size_.isEmpty() && rgb == last_)
+        return;
     GrayBand gray = grayOf(rgb, MatchRows);
     if (size_.isEmpty()) {
         size_ = band.size();
@@ -80,17 +84,21 @@ void TrainStitcher::feed(const QImage& band, qint64 ms) {
         weight.values[i] = activity_.values[i] + 0.1f;
     }
     const int most = std::max(1, int(MostShiftShare * size_.width()));
-    const Shift shift = findShift(previous_, gray, weight, most, lastMove_);
-    if (std::abs(shift.pixels) >= 2)
-        lastMove_ = shift.pixels;
+    // The train's last speed, over the time since the frame before: a frame dropped or sent
+    // twice moves the train by two frames' worth, or none.
+    const qint64 dt = ms - times_.back();
+    std::optional<double> expected;
+    if (lastSpeed_ && dt > 0)
+        expected = *lastSpeed_ * double(dt);
+    const Shift shift = findShift(previous_, gray, weight, most, expected);
+    if (std::abs(shift.pixels) >= 2 && dt > 0)
+        lastSpeed_ = shift.pixels / double(dt);
     travelled_ += shift.pixels;
     const long n = std::lround(travelled_);
     add(rgb, gray, int(times_.size()), int(position_), int(n));
     position_ = n;
     previous_ = std::move(gray);
-    // A frame that came twice says nothing of the noise: the one before it is kept.
-    if (rgb != last_)
-        beforeLast_ = last_;
+    beforeLast_ = last_;
     last_ = rgb;
     times_.push_back(ms);
     travel_.push_back(travelled_);

@@ -53,7 +53,7 @@ public:
     Stitched finish() const;
     // Ready for the next train.
     void clear();
-    int frames() const { return int(times_.size()); }
+    int frames() const { return fed_; }
 
 private:
     struct Column {
@@ -71,12 +71,13 @@ private:
     QImage first_, last_, beforeLast_;
     GrayBand previous_;
     GrayBand activity_;
-    std::optional<double> lastMove_; // the last shift of more than a pixel or two
-    double travelled_ = 0;           // pixels, signed
-    long position_ = 0;              // travelled_ rounded: what the picture holds up to
+    std::optional<double> lastSpeed_; // pixels a ms, at the last shift of more than a pixel or two
+    double travelled_ = 0;            // pixels, signed
+    long position_ = 0;               // travelled_ rounded: what the picture holds up to
     std::deque<Column> columns_;
     long lowest_ = 0; // the position of columns_.front()
-    std::vector<qint64> times_;
+    int fed_ = 0;
+    std::vector<qint64> times_; // of the frames that differ from the one before
     std::vector<double> travel_;
 };
 

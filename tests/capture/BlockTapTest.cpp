@@ -137,6 +137,14 @@ TEST(BlockTapReadTest, TheBandIsReadWholeAsPainted) {
     layout.box = QSize(320, 240);
     ASSERT_TRUE(capture::extractFromImage(layout, randomImage({640, 480}, 4), sample));
     EXPECT_EQ(sample.band.size(), QSize(310, 60));
+
+    // A square frame fitted into 320 x 240, black on either side: the band beside it is only
+    // the part over the picture (a band across the whole width once gave none at all).
+    const QImage square = randomImage({300, 300}, 5);
+    layout.band = QRect(0, 40, 320, 100);
+    ASSERT_TRUE(capture::extractFromImage(layout, square, sample));
+    EXPECT_EQ(sample.band.size(), QSize(240, 100));
+    EXPECT_EQ(sample.band.pixel(0, 0), square.pixel(0, 50));
 }
 
 // ---- Raw frames: converted only where the tap looks ----

@@ -114,6 +114,19 @@ TEST_F(PassagesWindowTest, OpensOnTheNewestDayWithTheTrainsNotSeenAmongThem) {
                   ". Skipped 1 damaged row (line 8).");
 }
 
+// The measures of steady detection, where the row has them.
+TEST_F(PassagesWindowTest, TheDayShowsTimeInViewSpeedAndLength) {
+    PassagesWindow window(dir_.path());
+    settle(window);
+    EXPECT_EQ(cells(window, PassagesModel::InViewCol), QStringList({"6.0 s", "", "", "", "", ""}));
+    EXPECT_EQ(cells(window, PassagesModel::SpeedCol), QStringList({"90 km/h", "", "", "", "", ""}));
+    EXPECT_EQ(cells(window, PassagesModel::LengthCol), QStringList({"150 m", "", "", "", "", ""}));
+    QStringList headers;
+    for (int column : {PassagesModel::InViewCol, PassagesModel::SpeedCol, PassagesModel::LengthCol})
+        headers << window.model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_EQ(headers, QStringList({"in view", "speed", "length"}));
+}
+
 // Early, on time and late differ at a glance (the cell's colour), and in words.
 TEST_F(PassagesWindowTest, EachDelayHasItsOwnColour) {
     PassagesWindow window(dir_.path());

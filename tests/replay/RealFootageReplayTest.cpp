@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -132,6 +133,17 @@ QString expectedDirection(const Scene& scene) {
     return scene.swapped ? QStringLiteral("2→1") : QStringLiteral("1→2");
 }
 
+// The row's seen_s is the train's time on the blocks within half a second, kept in whole
+// seconds: within a second of it.
+void expectSeen(const QStringList& row, const Scene& scene) {
+    bool whole = false;
+    const int seen = row[record::SeenColumn].toInt(&whole);
+    EXPECT_TRUE(whole) << qPrintable(row.join(','));
+    EXPECT_LE(std::abs(seen - footage::onBlocksS(scene)), 1.0)
+        << "seen_s " << seen << " of a train on the blocks " << footage::onBlocksS(scene)
+        << " s: " << qPrintable(row.join(','));
+}
+
 // One scene a test, so that they run side by side; each prints its line of the table for both
 // detectors.
 class EachScene : public RealFootageReplay, public ::testing::WithParamInterface<int> {};
@@ -161,12 +173,15 @@ TEST_P(EachScene, OnceTheRightWayWithThePictureOrNothingOnAnEmptyTrack) {
             unlike = pictureUnlikeEmpty(
                 scene, QDir(options.dataDir).filePath(result.rows[0][record::PictureColumn]));
         const bool showsTrain = unlike >= 20;
-        std::printf("| %s | %s | %lld | %s | %s |\n", qPrintable(scene.name),
+        const QString seen = result.rows.isEmpty() ? QString() : result.rows[0][record::SeenColumn];
+        std::printf("| %s | %s | %lld | %s | %s | %s of %.2f |\n", qPrintable(scene.name),
                     steady ? "steady" : "scan ticks", qlonglong(result.rows.size()),
                     qPrintable(direction.isEmpty() ? QStringLiteral("-") : direction),
                     qPrintable(result.rows.isEmpty() ? QStringLiteral("-")
                                : showsTrain ? QStringLiteral("yes (%1)").arg(unlike, 0, 'f', 1)
-                                            : QStringLiteral("no (%1)").arg(unlike, 0, 'f', 1)));
+                                            : QStringLiteral("no (%1)").arg(unlike, 0, 'f', 1)),
+                    qPrintable(seen.isEmpty() ? QStringLiteral("-") : seen),
+                    footage::onBlocksS(scene));
         if (!steady)
             continue;
         const QString all = rows.join(" / ");
@@ -181,6 +196,13 @@ TEST_P(EachScene, OnceTheRightWayWithThePictureOrNothingOnAnEmptyTrack) {
         EXPECT_EQ(direction, expectedDirection(scene)) << qPrintable(all);
         EXPECT_TRUE(showsTrain) << "picture unlike the empty track by only " << unlike << ": "
                                 << qPrintable(all);
+        expectSeen(result.rows[0], scene);
+        // The whole train stitched beside it: wider than the picture, as the train is longer.
+        const QString train = result.rows[0][record::TrainPictureColumn];
+        ASSERT_FALSE(train.isEmpty()) << qPrintable(all);
+        const QImage whole(QDir(options.dataDir).filePath(train));
+        ASSERT_FALSE(whole.isNull()) << qPrintable(train);
+        EXPECT_GT(whole.width(), 2 * Painted.width()) << qPrintable(all);
     }
 }
 
@@ -255,6 +277,7 @@ TEST_F(RealFootageReplay, OneSceneInTheLiveWindow) {
     std::printf("live window, %s: %s (after %lld ms)\n", qPrintable(scene.name),
                 qPrintable(row.join(',')), rowAfterMs);
     EXPECT_EQ(row[record::DirectionColumn], expectedDirection(scene));
+    expectSeen(row, scene);
     ASSERT_FALSE(row[record::PictureColumn].isEmpty());
     EXPECT_GE(pictureUnlikeEmpty(scene, QDir(data).filePath(row[record::PictureColumn])), 20);
 }

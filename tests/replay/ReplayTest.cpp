@@ -2,8 +2,10 @@
 // watched by both detectors through the whole program, in-process and from the command line.
 #include "DemoRecording.h"
 
+#include "demo/DemoScene.h"
 #include "record/PassageRow.h"
 #include "replay/Replay.h"
+#include "stitch/Band.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -132,6 +134,22 @@ TEST_F(ReplayTest, TheDemosTrainGivesOneRow) {
                 yellow += c.red() > 180 && c.green() > 140 && c.blue() < 130;
             }
         EXPECT_GT(yellow, 11 * 11 * 3 / 4) << row.join(',').toStdString();
+        // Steady detection stitched the whole train, beside the picture: the band from the
+        // default blocks, as long as the yellow train. Open: the plain demo's slow, plain-sided
+        // train comes out long, 13 % from the H.264 video (338 px for 300) and 6 % from the
+        // folder (319 px): its moves of 2 and 3 px a frame are each placed some 0.3 to 0.4 px too
+        // far between whole pixels. Held here to 15 %: the whole train, not its last pixel.
+        if (c.steady) {
+            const QString train = row[record::TrainPictureColumn];
+            EXPECT_EQ(train, QString(row[record::PictureColumn]).replace(".jpg", "-train.jpg"));
+            const QImage whole(QDir(options.dataDir).filePath(train));
+            ASSERT_FALSE(whole.isNull()) << train.toStdString();
+            EXPECT_EQ(whole.height(),
+                      stitch::defaultBand({100, 125}, {140, 110}, 11, {320, 240}).height());
+            EXPECT_NEAR(whole.width(), demo::TrainLength, demo::TrainLength * 0.15);
+        } else {
+            EXPECT_TRUE(row[record::TrainPictureColumn].isEmpty());
+        }
         // The record on disk holds the same row.
         QFile csv(QDir(options.dataDir).filePath(QStringLiteral("passages.csv")));
         ASSERT_TRUE(csv.open(QIODevice::ReadOnly));

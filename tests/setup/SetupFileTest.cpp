@@ -155,6 +155,20 @@ const ReadCase readCases[] = {
      nullptr,
      {R"(matchminutes "7.5" is not a whole number)",
       R"(blockdistance "12 m" is not a whole number)"}},
+    {"StitchingBand",
+     "bandleft=10\nbandtop=60\nbandwidth=291\nbandheight=91\n",
+     [](Values& s) {
+         s.bandleft = 10;
+         s.bandtop = 60;
+         s.bandwidth = 291;
+         s.bandheight = 91;
+     },
+     {}},
+    {"StitchingBandOutsideThePicture",
+     "bandleft=536\nbandtop=-1\nbandwidth=537\nbandheight=20\n",
+     [](Values& s) { s.bandheight = 20; },
+     {"bandleft 536 lies outside the picture (0 to 535)",
+      "bandtop -1 lies outside the picture (0 to 409)", "bandwidth 537 lies outside 0 to 536"}},
     {"ModeScanAndSteadyNeitherOne",
      "mode=yellow\nscan=maybe\nsteady=yes\n",
      nullptr,
@@ -272,8 +286,11 @@ INSTANTIATE_TEST_SUITE_P(Files, UnreadSetupTest, ::testing::ValuesIn(unreadCases
 
 // Every value away from its start value, so that one left out shows.
 Values remembered(const QString& source) {
+    // clang-format off
     return Values{7,      8,    300,  400, 35, 1, 2, 3, 4, 5, 6, Mode::Geel, true,
-                  source, true, 15,   40,  true, "/home/watcher/bin/train to phone"};
+                  source, true, 15,   40,  true, "/home/watcher/bin/train to phone",
+                  10,     60,   291,  91};
+    // clang-format on
 }
 
 class SourceRoundTripTest : public SetupFileTest, public ::testing::WithParamInterface<QString> {};

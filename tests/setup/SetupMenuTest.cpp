@@ -10,6 +10,8 @@
 #include "platform/Paths.h"
 #include "record/RecordOptions.h"
 #include "setup/SetupMenu.h"
+#include "steady/SteadyDetector.h"
+#include "stitch/Band.h"
 #include "support/FileSizeLimit.h"
 #include "support/RowName.h"
 
@@ -159,6 +161,39 @@ TEST_F(SetupMenuTest, SteadyDetectionIsRememberedAndTakenUpAgain) {
     menuOf(*form)->steadyItem->trigger();
     EXPECT_FALSE(form->steadyDetection());
     EXPECT_FALSE(form->wiring().steady().watching());
+    EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+// The stitching band placed is remembered and placed again at the next start; a setup.ini of
+// before, without it, starts with the band from the blocks.
+TEST_F(SetupMenuTest, ThePlacedStitchingBandIsRememberedAndOlderFilesFollowTheBlocks) {
+    const QRect placed(QPoint(10, 60), QPoint(300, 150));
+    {
+        auto form = createForm();
+        form->wiring().steady().setBand(placed);
+        menuOf(*form)->rememberItem->trigger();
+        EXPECT_TRUE(boxes_.boxes.empty());
+    }
+    const QByteArray file = readFile("setup.ini");
+    EXPECT_TRUE(file.contains("bandleft=10") && file.contains("bandtop=60") &&
+                file.contains("bandwidth=291") && file.contains("bandheight=91"))
+        << file.toStdString();
+    {
+        auto form = createForm();
+        EXPECT_EQ(form->wiring().steady().band(), placed);
+        EXPECT_EQ(note(*form), VersionText);
+    }
+
+    QByteArray older;
+    for (const QByteArray& line : file.split('\n'))
+        if (!line.startsWith("band"))
+            older += line + '\n';
+    writeFile("setup.ini", older);
+    auto form = createForm();
+    EXPECT_EQ(
+        form->wiring().steady().band(),
+        stitch::defaultBand({blok1x, blok1y}, {blok2x, blok2y}, steady::BlockSize, {320, 240}));
+    EXPECT_EQ(note(*form), VersionText);
     EXPECT_TRUE(boxes_.boxes.empty());
 }
 

@@ -161,15 +161,13 @@ TEST_P(RealClip, EveryTrainOnceTheRightWayAndNothingOnAnEmptyTrack) {
                 if (unlike < 20)
                     says << QStringLiteral("picture unlike the empty track by only %1").arg(unlike);
                 const qint64 tailMs = qint64(*scene.trainTo) * 1000 / 30;
-                // The clip's train frames also hold the front before it reaches the first
-                // block and the tail after it left the last, which take twice as long at half
-                // speed (and a night train's glow ahead of it): the blocks see up to a second less.
-                const double inViewS = (*scene.trainTo - *scene.trainFrom + 1) / 30.0;
-                const double within = scene.name.contains(QLatin1String("slow")) ? 1.25 : 0.75;
-                if (std::abs(out.passages[0].seenMs / 1000.0 - inViewS) > within)
-                    says << QStringLiteral("seen %1 s of a train in view %2 s")
+                // From its front reaching the first block to its tail leaving the last, at every
+                // speed and rate alike.
+                const double onBlocksS = footage::onBlocksS(scene);
+                if (std::abs(out.passages[0].seenMs / 1000.0 - onBlocksS) > 0.5)
+                    says << QStringLiteral("seen %1 s of a train on the blocks %2 s")
                                 .arg(out.passages[0].seenMs / 1000.0)
-                                .arg(inViewS);
+                                .arg(onBlocksS);
                 if (out.loggedMs[0] - tailMs > 5000)
                     says << QStringLiteral("logged %1 s after the tail")
                                 .arg((out.loggedMs[0] - tailMs) / 1000.0);
@@ -179,8 +177,11 @@ TEST_P(RealClip, EveryTrainOnceTheRightWayAndNothingOnAnEmptyTrack) {
                              .arg(out.passages.size())
                              .arg(out.passages.isEmpty() ? QString() : out.passages[0].direction) +
                          (out.passages.size() == 1 && scene.trainTo
-                              ? QStringLiteral(", seen %1 s of %2 s, logged %3 s after the tail")
+                              ? QStringLiteral(", seen %1 s of %2 s on the blocks (%3 s of "
+                                               "the clip's train frames), logged %4 s after "
+                                               "the tail")
                                     .arg(out.passages[0].seenMs / 1000.0)
+                                    .arg(footage::onBlocksS(scene), 0, 'f', 2)
                                     .arg((*scene.trainTo - *scene.trainFrom + 1) / 30.0, 0, 'f', 2)
                                     .arg((out.loggedMs[0] - qint64(*scene.trainTo) * 1000 / 30) /
                                          1000.0)

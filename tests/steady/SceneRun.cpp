@@ -98,6 +98,7 @@ Verdict judge(const World& world, const SceneRun& result, qint64 fromMs, qint64 
         used[hits[0]] = true;
         ++v.matched;
         const steady::Passage& p = result.passages[hits[0]].passage;
+        v.seenOffMs << p.seenMs - (last - first);
         const QString expected =
             run.leftToRight == (block2.x() > block1.x()) ? steady::OneToTwo : steady::TwoToOne;
         if (p.direction == expected)

@@ -42,11 +42,14 @@ SceneRun run(const demo::World& world, qint64 fromMs, qint64 toMs, Camera camera
 
 // How a run compares with the trains the scene played.
 struct Verdict {
-    int trains = 0;       // trains that crossed both blocks in the time run
-    int logged = 0;       // passages logged
-    int matched = 0;      // trains logged exactly once
-    int rightWay = 0;     // of those, with the right direction
-    int pictures = 0;     // of those, asked for a picture while the train was on block 2
+    int trains = 0;   // trains that crossed both blocks in the time run
+    int logged = 0;   // passages logged
+    int matched = 0;  // trains logged exactly once
+    int rightWay = 0; // of those, with the right direction
+    int pictures = 0; // of those, asked for a picture while the train was on block 2
+    // Of those, how much longer it was seen than from its front reaching the first block to its
+    // rear leaving the last (ms; less is negative).
+    QVector<qint64> seenOffMs;
     QStringList problems; // what was wrong, one line each
 };
 Verdict judge(const demo::World& world, const SceneRun& run, qint64 fromMs, qint64 toMs,

@@ -73,6 +73,40 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 INSTANTIATE_TEST_SUITE_P(Demo, ConditionTest, ::testing::ValuesIn(everyConditionAndPace()),
                          caseName);
 
+// How long each train was seen is the time it covered the blocks, within half a second, at the
+// rates of a Motion JPEG camera, a webcam and a video file, with uneven timestamps too; wherever
+// the whole train shows against the track (not a night train's unlit coach on dark ground).
+struct SeenCase {
+    const char* name;
+    Conditions conditions;
+    Camera camera;
+};
+
+class SeenTest : public ::testing::TestWithParam<SeenCase> {};
+
+TEST_P(SeenTest, IsTheTimeOnTheBlocksWithinHalfASecond) {
+    const World world(GetParam().conditions);
+    const qint64 to = endOf(world);
+    const Verdict v = judge(world, run(world, 0, to, GetParam().camera), 0, to);
+    ASSERT_EQ(v.matched, v.trains);
+    ASSERT_GE(v.seenOffMs.size(), 2);
+    for (qint64 off : v.seenOffMs)
+        EXPECT_LE(std::abs(off), 500) << "seen " << off << " ms longer than on the blocks";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, SeenTest,
+    ::testing::Values(SeenCase{"DaySlow10fps", {Condition::Day, Pace::Slow}, {10, 0, {}}},
+                      SeenCase{"Day12fps", {Condition::Day, Pace::Real}, {12, 0, {}}},
+                      SeenCase{"DayDouble30fps", {Condition::Day, Pace::Double}, {30, 0, {}}},
+                      SeenCase{"Fast15fps", {Condition::Fast, Pace::Real}, {15, 0, {}}},
+                      SeenCase{"FastDouble10fps", {Condition::Fast, Pace::Double}, {10, 0, {}}},
+                      SeenCase{"Shake25fpsUneven", {Condition::Shake, Pace::Real}, {25, 15, {}}},
+                      SeenCase{"SnowSlow25fps", {Condition::Snow, Pace::Slow}, {25, 0, {}}},
+                      SeenCase{
+                          "BothWays10fpsUneven", {Condition::BothWays, Pace::Real}, {10, 40, {}}}),
+    testsupport::RowName());
+
 // Cameras that deliver at other rates, with uneven timestamps: from ten frames a second on,
 // nothing changes; below it the status bar says so, and nothing is ever logged twice or without
 // a train.

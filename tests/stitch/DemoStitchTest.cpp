@@ -5,6 +5,7 @@
 #include "stitch/TrainStitcher.h"
 
 #include <QSize>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace demo;
@@ -55,6 +56,10 @@ TEST_P(DemoStitch, TrueSpeedAndLength) {
         const demo::Run& run = world.runs()[i];
         const stitch::Stitched s = stitchRun(world, run, GetParam().framesPerSecond);
         SCOPED_TRACE(testing::Message() << "train " << i << " of " << run.length << " px");
+        std::printf("%-9s %2d fps train %d  speed %+6.1f %%  length %+6.1f %%\n",
+                    qPrintable(conditionName(world.conditions().condition)),
+                    GetParam().framesPerSecond, i, 100 * (s.pixelsPerSecond / run.speed - 1),
+                    100 * (double(s.lengthPixels) / run.length - 1));
         EXPECT_NEAR(s.pixelsPerSecond, run.speed, 0.05 * run.speed);
         EXPECT_NEAR(s.lengthPixels, run.length, 0.05 * run.length);
         EXPECT_EQ(s.leftToRight, run.leftToRight);
@@ -76,22 +81,26 @@ std::string caseName(const testing::TestParamInfo<DemoCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Conditions, DemoStitch,
                          testing::Values(DemoCase{Condition::Day, 10}, DemoCase{Condition::Day, 30},
+                                         DemoCase{Condition::Night, 10},
+                                         DemoCase{Condition::Night, 30},
                                          DemoCase{Condition::Rain, 10},
                                          DemoCase{Condition::BothWays, 10},
                                          DemoCase{Condition::BothWays, 30}),
                          caseName);
 
-// Not yet met, left here to be made to pass: the night's second train (a coach of four runs
-// dark, and comes out short), the freight train in rain at 30 frames a second (too fast), snow
-// (the flakes in the narrow band of the demo's close blocks mislead the match) and a shaking
-// camera.
-INSTANTIATE_TEST_SUITE_P(
-    DISABLED_Open, DemoStitch,
-    testing::Values(DemoCase{Condition::Night, 10}, DemoCase{Condition::Night, 30},
-                    DemoCase{Condition::Rain, 30}, DemoCase{Condition::Snow, 10},
-                    DemoCase{Condition::Snow, 30}, DemoCase{Condition::Shake, 10},
-                    DemoCase{Condition::Shake, 30}),
-    caseName);
+// Not yet met, left here to be made to pass: the freight train in rain at 30 frames a second (6 %
+// short: its front wagon, green on the green land, is ribbed every 4 px and moves 5 px a frame,
+// so column by column it seems to stand, and is cut off as empty track), snow and a shaking camera
+// (the yellow train's windows repeat every 15 px, its move in a frame at 10 frames a second, so a
+// match a window or two off scores as well as the true one; the flakes and the shake in the narrow
+// band of the demo's close blocks tip it).
+INSTANTIATE_TEST_SUITE_P(DISABLED_Open, DemoStitch,
+                         testing::Values(DemoCase{Condition::Rain, 30},
+                                         DemoCase{Condition::Snow, 10},
+                                         DemoCase{Condition::Snow, 30},
+                                         DemoCase{Condition::Shake, 10},
+                                         DemoCase{Condition::Shake, 30}),
+                         caseName);
 
 // A train that brakes, stands for three minutes with its front past the band and pulls away:
 // the picture is the whole train, no coach missing and none twice. Open: at 30 frames a second

@@ -1,16 +1,14 @@
 // The four real clips, each replayed at half, real and double speed (each frame twice, every
 // frame, every other frame) through the stitcher, from their first frame to their last.
 #include "stitch/Band.h"
-#include "stitch/FootageFrames.h"
 #include "stitch/TrainStitcher.h"
+#include "support/RealFootage.h"
 
 #include <QDir>
 #include <QtMath>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
-
-using namespace stitchtest;
 
 namespace {
 
@@ -32,13 +30,13 @@ const ClipCase Clips[] = {
 enum Pace { Half, Real, Double };
 const char* const PaceNames[] = {"half", "real", "double"};
 
-stitch::Stitched replay(const Clip& clip, QRect band, Pace pace) {
+stitch::Stitched replay(const QVector<QImage>& frames, QRect band, Pace pace) {
     stitch::TrainStitcher stitcher;
-    const double frameMs = 1000.0 / clip.framesPerSecond;
+    const double frameMs = 1000.0 / footage::ClipFramesPerSecond;
     int out = 0;
-    for (int i = 0; i < clip.frames.size(); i += pace == Double ? 2 : 1)
+    for (int i = 0; i < frames.size(); i += pace == Double ? 2 : 1)
         for (int twice = 0; twice < (pace == Half ? 2 : 1); ++twice, ++out)
-            stitcher.feed(clip.frames[i].copy(band), qint64(std::lround(out * frameMs)));
+            stitcher.feed(frames[i].copy(band), qint64(std::lround(out * frameMs)));
     return stitcher.finish();
 }
 
@@ -64,18 +62,17 @@ double likeness(const QImage& a, const QImage& b) {
 class FootageStitch : public testing::TestWithParam<ClipCase> {};
 
 TEST_P(FootageStitch, OneTrainAtEachSpeed) {
-    const QString dir = footageDir();
-    if (dir.isEmpty())
+    if (footage::folder().isEmpty())
         GTEST_SKIP() << "../shared/footage is absent: the real clips are not here";
     const ClipCase& c = GetParam();
-    const Clip clip = decode(dir + QLatin1Char('/') + QLatin1String(c.name) + ".mp4");
-    if (clip.frames.isEmpty())
+    const QVector<QImage> frames = footage::decode(QLatin1String(c.name));
+    if (frames.isEmpty())
         GTEST_SKIP() << "GStreamer can't decode " << c.name << ".mp4 here (no H.264 decoder)";
-    const QRect band = stitch::defaultBand(c.block1, c.block2, 11, clip.frames[0].size());
+    const QRect band = stitch::defaultBand(c.block1, c.block2, 11, frames[0].size());
 
     stitch::Stitched at[3];
     for (Pace pace : {Half, Real, Double}) {
-        at[pace] = replay(clip, band, pace);
+        at[pace] = replay(frames, band, pace);
         const stitch::Stitched& s = at[pace];
         std::printf("%-5s %-6s speed %7.1f px/s  length %5d px  frames %4d of %4d  %s\n", c.name,
                     PaceNames[pace], s.pixelsPerSecond, s.lengthPixels, s.trainFrames, s.frames,
@@ -90,7 +87,7 @@ TEST_P(FootageStitch, OneTrainAtEachSpeed) {
     const stitch::Stitched& real = at[Real];
     // The train took this long to pass the band's middle: from its front reaching it (when it
     // is first in view, plus half the band's crossing) to its tail leaving it.
-    const double fps = clip.framesPerSecond;
+    const double fps = footage::ClipFramesPerSecond;
     const double crossing = band.width() / 2.0 / real.pixelsPerSecond;
     const double passing = (c.trainTo - c.trainFrom + 1) / fps - (c.frontInView ? 2 : 1) * crossing;
     EXPECT_NEAR(real.lengthPixels, real.pixelsPerSecond * passing, 0.1 * real.lengthPixels)
@@ -102,10 +99,7 @@ TEST_P(FootageStitch, OneTrainAtEachSpeed) {
             << PaceNames[pace];
         const double alike = likeness(real.picture, at[pace].picture);
         std::printf("%-5s %-6s like real: %.3f\n", c.name, PaceNames[pace], alike);
-        // Open: at night the lamp-lit wall above the train stands still, so it repeats in the
-        // picture at the width of each frame's strip, which doubles at double speed.
-        const bool open = QLatin1String(c.name) == QLatin1String("night") && pace == Double;
-        EXPECT_GE(alike, open ? 0.75 : 0.8) << PaceNames[pace];
+        EXPECT_GE(alike, 0.8) << PaceNames[pace];
     }
 }
 

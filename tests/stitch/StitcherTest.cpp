@@ -61,12 +61,19 @@ struct Case {
     double pixelsPerFrame;
     int standFrames; // frames it stands with its front past the middle
     bool lamp;
+    // The camera sends every other frame again instead of a new one, while the train runs on.
+    bool sentTwice = false;
 };
 
 const Case Cases[] = {
-    {"right", true, 7.0, 0, false},      {"left", false, 7.0, 0, false},
-    {"fractional", true, 4.3, 0, false}, {"fast", false, 41.0, 0, false},
-    {"stands", true, 6.0, 50, false},    {"lamp", false, 9.0, 0, true},
+    {"right", true, 7.0, 0, false},
+    {"left", false, 7.0, 0, false},
+    {"fractional", true, 4.3, 0, false},
+    {"fast", false, 41.0, 0, false},
+    {"stands", true, 6.0, 50, false},
+    {"lamp", false, 9.0, 0, true},
+    {"sent_twice", true, 7.0, 0, false, true},
+    {"stands_sent_twice", false, 6.0, 50, false, true},
 };
 
 class Stitching : public testing::TestWithParam<Case> {};
@@ -82,12 +89,15 @@ TEST_P(Stitching, WholeTrainAtItsSpeed) {
     int stood = 0;
     for (int i = 0; i < 3; ++i, ms += FrameMs)
         stitcher.feed(scene.band(0), ms);
-    while (front < BandWidth + scene.train.width() + 10) {
+    QImage sent;
+    for (int frame = 0; front < BandWidth + scene.train.width() + 10; ++frame) {
         if (front > BandWidth * 0.7 && stood < c.standFrames)
             ++stood;
         else
             front += c.pixelsPerFrame;
-        stitcher.feed(scene.band(front), ms += FrameMs);
+        if (!c.sentTwice || frame % 2 == 0)
+            sent = scene.band(front);
+        stitcher.feed(sent, ms += FrameMs);
     }
     for (int i = 0; i < 3; ++i)
         stitcher.feed(scene.band(front), ms += FrameMs);

@@ -15,11 +15,14 @@ QString folder() {
 
 const QVector<Clip>& clips() {
     static const QVector<Clip> all = {
-        {QStringLiteral("day"), 0, 25, 26, 155, 156, 182, {262, 215}, {20, 215}, false},
-        {QStringLiteral("night"), 0, 38, 39, 157, 158, 206, {20, 190}, {262, 190}, true},
-        {QStringLiteral("rain"), 0, 36, 37, 186, 187, 196, {20, 215}, {262, 215}, true},
+        {QStringLiteral("day"), 0, 25, 26, 155, 156, 182, {262, 215}, {20, 215}, false, 28, 152},
+        // Its headlight lights the rails from frame 39, its front is on block 1 at 44; after
+        // its tail left block 2 (148) the picture shows the exposure settling until 157.
+        {QStringLiteral("night"), 0, 38, 39, 157, 158, 206, {20, 190}, {262, 190}, true, 44, 148},
+        // Its front comes into the picture at 42.
+        {QStringLiteral("rain"), 0, 36, 37, 186, 187, 196, {20, 215}, {262, 215}, true, 43, 184},
         // In view from the first frame: its five empty frames serve before and after.
-        {QStringLiteral("snow"), 84, 88, 0, 83, 84, 88, {20, 200}, {262, 200}, true},
+        {QStringLiteral("snow"), 84, 88, 0, 83, 84, 88, {20, 200}, {262, 200}, true, 0, 82},
     };
     return all;
 }
@@ -120,6 +123,16 @@ Scene passage(const Clip& clip, Speed speed, bool swapped) {
     scene.trainTo = int(scene.frames.size()) - 1;
     backAndForth(scene.frames, clip.afterFrom, clip.afterTo, empty);
     return scene;
+}
+
+double onBlocksS(const Scene& scene) {
+    if (!scene.trainFrom)
+        return 0;
+    const Clip& c = clip(scene.clip);
+    int frames = 0;
+    for (int i = *scene.trainFrom; i <= *scene.trainTo; ++i)
+        frames += scene.frames[i] >= c.onBlocksFrom && scene.frames[i] <= c.onBlocksTo ? 1 : 0;
+    return double(frames) / ClipFramesPerSecond;
 }
 
 Scene control(const Clip& clip) {

@@ -22,6 +22,11 @@ struct Clip {
     int afterFrom, afterTo; // the empty track after it
     QPoint block1, block2;  // good places, in the clip's own pixels
     bool leftToRight;
+    // The train on the blocks, read off the frames: the first frame its front covers the block
+    // it reaches first, the last frame its tail covers the other. The train's frames above also
+    // hold what comes before and after (a headlight's glow on the rails, the front and tail
+    // between the picture's edges and the blocks, the exposure settling after a night train).
+    int onBlocksFrom, onBlocksTo;
 };
 const QVector<Clip>& clips();
 const Clip& clip(const QString& name);
@@ -49,6 +54,8 @@ constexpr int EmptySeconds = 25;
 constexpr int ControlSeconds = 90;
 
 Scene passage(const Clip& clip, Speed speed, bool swapped = false);
+// How long a scene shows the train on the blocks, in seconds (0 for a control).
+double onBlocksS(const Scene& scene);
 // Only the empty track: the stretch before the train, then the one after it.
 Scene control(const Clip& clip);
 // The sixteen: each clip at three speeds, day and rain also swapped, two controls.
