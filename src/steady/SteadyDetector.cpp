@@ -99,13 +99,8 @@ void SteadyDetector::feed(const capture::TapSample& sample) {
             lastMs_ = sample.ms;
             noteRate(sample.ms);
             tellPending(sample.ms);
-            qint64 lastBusy = 0;
-            for (size_t i = 0; i < 2; ++i)
-                if (episode_.seen[i])
-                    lastBusy = std::max(lastBusy, episode_.lastMs[i]);
-            if (episode_.active && !blocks_[0].busy && !blocks_[1].busy &&
-                sample.ms - lastBusy >= HoldMs)
-                endEpisode(sample.ms);
+            if (episode_.active)
+                endWhenQuiet(sample.ms, blocks_[0].busy || blocks_[1].busy);
             return;
         }
     }
@@ -343,6 +338,10 @@ void SteadyDetector::watch(const capture::TapSample& sample, const Light& light,
             emit trainOnBlock2();
         }
     }
+    endWhenQuiet(ms, anyBusy);
+}
+
+void SteadyDetector::endWhenQuiet(qint64 ms, bool anyBusy) {
     qint64 lastBusy = 0;
     for (size_t i = 0; i < 2; ++i)
         if (episode_.seen[i])

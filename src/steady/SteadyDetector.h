@@ -144,6 +144,8 @@ private:
     void follow(Block& block, int index, const Region& region, qint64 ms, qint64 dt);
     // When what a block shows from this frame on reached it.
     qint64 reachedAt(const Block& block, qint64 ms, qint64 dt) const;
+    // Ends the episode once nothing has been busy for HoldMs.
+    void endWhenQuiet(qint64 ms, bool anyBusy);
     void endEpisode(qint64 ms);
     void tellPending(qint64 ms);
     Direction directionOf() const;
