@@ -124,7 +124,8 @@ void SteadyDetector::feed(const capture::TapSample& sample) {
     for (size_t i = 0; i < 2; ++i)
         blocks_[i].baseline.remember(sample.regions[i]);
     last_ = sample;
-    twoBackMs_ = sample.ms - dt; // for the next frame
+    firstSeenMs_ = sample.ms; // for the next frame
+    twoBackMs_ = sample.ms - dt;
 }
 
 void SteadyDetector::warmUp(const capture::TapSample& sample, const Light& light, qint64 dt) {
@@ -355,10 +356,11 @@ qint64 SteadyDetector::reachedAt(const Block& b, qint64 ms, qint64 dt) const {
         return ms;
     // Halfway between the frame before, which didn't show it, and this one. A pixel counts only
     // once a second frame shows it changed too, so the frame before may be the first that did:
-    // then halfway between that one and the one before it.
+    // then halfway between when it first came (its pixels may have come again since) and the
+    // picture before it.
     const qint64 before = ms - dt;
     if (dt <= BlockBaseline::PersistMs && b.aloneBefore && *b.aloneBefore >= BusyPercent)
-        return before - std::clamp<qint64>(before - twoBackMs_, 0, dt) / 2;
+        return firstSeenMs_ - std::clamp<qint64>(firstSeenMs_ - twoBackMs_, 0, dt) / 2;
     return before + dt / 2;
 }
 

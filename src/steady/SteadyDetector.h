@@ -163,7 +163,10 @@ private:
     qint64 warmFrom_ = 0;
     std::optional<qint64> steadySince_;
     qint64 lastMs_ = 0;
-    qint64 twoBackMs_ = 0; // the frame before the one before this
+    // The last frame looked at was first seen at firstSeenMs_ (the same pixels may have come
+    // again since); the picture before it was last seen at twoBackMs_.
+    qint64 firstSeenMs_ = 0;
+    qint64 twoBackMs_ = 0;
     capture::TapSample last_;
     std::deque<qint64> recent_;
     QString problem_;

@@ -241,6 +241,39 @@ TEST(CameraFaultTest, AStillSceneWhosePixelsRepeatIsNoOutage) {
         << result.notices.join(QLatin1Char('\n')).toStdString();
 }
 
+// A stream that stalls just as a train's front reaches a block: the first frame that shows it
+// comes again and again for 300 ms. When the front reached the block is still told from that
+// frame's own time and the one before it, not from when its copies stopped.
+TEST(CameraFaultTest, AFrameThatRepeatsAsTheFrontArrivesKeepsWhenItArrived) {
+    const World world({Condition::Day, Pace::Real});
+    const qint64 to = world.runs()[0].clearMs + 15000;
+    const Camera plain{30, 0, {}};
+    const SceneRun before = run(world, 0, to, plain);
+    ASSERT_EQ(before.passages.size(), 1);
+    const steady::Passage& steadily = before.passages[0].passage;
+    for (int block = 0; block < 2; ++block) {
+        const qint64 step = 1000 / plain.framesPerSecond;
+        const qint64 shown = (steadily.firstMs[size_t(block)] / step + 1) * step;
+        std::optional<capture::TapSample> held;
+        Camera stalling = plain;
+        stalling.fault = [&](capture::TapSample& s) {
+            if (s.ms == shown)
+                held = s;
+            else if (held && s.ms <= shown + 300) {
+                const qint64 ms = s.ms;
+                s = *held;
+                s.ms = ms;
+            }
+            return true;
+        };
+        const SceneRun stalled = run(world, 0, to, stalling);
+        ASSERT_EQ(stalled.passages.size(), 1) << "block " << block + 1;
+        EXPECT_NEAR(double(stalled.passages[0].passage.firstMs[size_t(block)]),
+                    double(steadily.firstMs[size_t(block)]), double(step))
+            << "block " << block + 1;
+    }
+}
+
 // A block placed off the picture can't be watched: the status bar says so, and nothing is
 // logged; a block only partly off it is watched with what shows.
 TEST(CameraFaultTest, ABlockOffThePictureIsNamedAndLogsNothing) {
