@@ -66,6 +66,10 @@ SteadyRunner::SteadyRunner(TForm1& form, std::shared_ptr<capture::BlockTap> tap,
             stitching_ = false;
             stitched_ = stitcher_.finish();
             stitcher_.clear();
+            // A passage comes at once or within DepartureWaitMs: a few are plenty.
+            if (left_.size() >= 4)
+                left_.removeFirst();
+            left_.append({detector_.lastFrameMs(), *stitched_});
             emit trainStitched(*stitched_);
         }
         followBlocks();
@@ -177,9 +181,12 @@ void SteadyRunner::takeSamples() {
 void SteadyRunner::onPassage(const steady::Passage& passage) {
     record::Sighting seen{.direction = passage.direction, .seenMs = passage.seenMs};
     addMeasures(seen, passage);
-    // The train that has just left view, when it was stitched.
-    if (stitched_ && !stitched_->picture.isNull())
-        addStitched(seen, *stitched_);
+    // The train that left view when this passage did, when it was stitched.
+    const auto own = std::find_if(left_.begin(), left_.end(),
+                                  [&](const Left& l) { return l.ms == passage.leftMs; });
+    if (own != left_.end() && !own->train.picture.isNull())
+        addStitched(seen, own->train);
+    left_.removeIf([&](const Left& l) { return l.ms <= passage.leftMs; });
     platform::guarded([this, &seen] { form_.treinopspoor(seen); });
 }
 

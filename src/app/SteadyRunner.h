@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QRect>
 #include <QSize>
+#include <QVector>
 #include <memory>
 #include <optional>
 
@@ -65,4 +66,11 @@ private:
     stitch::TrainStitcher stitcher_;
     bool stitching_ = false;
     std::optional<stitch::Stitched> stitched_;
+    // The trains that left view lately, at the frame they left it: a passage told later (a train
+    // that stood, moving off) takes its own, not the one stitched since.
+    struct Left {
+        qint64 ms = 0;
+        stitch::Stitched train;
+    };
+    QVector<Left> left_;
 };

@@ -463,6 +463,7 @@ void SteadyDetector::endEpisode(qint64 ms) {
             p.lastMs[i] =
                 ended.afterMs[i] ? (ended.lastMs[i] + *ended.afterMs[i]) / 2 : ended.lastMs[i];
         p.seenMs = std::max(p.lastMs[0], p.lastMs[1]) - std::min(p.firstMs[0], p.firstMs[1]);
+        p.leftMs = ms;
         episode_ = {};
         emit trainInViewChanged(false);
         const auto standing = [&](const Block& b) {

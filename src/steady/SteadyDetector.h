@@ -33,6 +33,8 @@ struct Passage {
     std::array<qint64, 2> lastMs{};
     // From its front reaching the first block to its tail leaving the last.
     qint64 seenMs = 0;
+    // The frame at which it left view (a passage may be told a while after).
+    qint64 leftMs = 0;
 };
 
 class SteadyDetector : public QObject {
@@ -76,6 +78,8 @@ public:
     void feed(const capture::TapSample& sample);
 
     bool trainInView() const { return episode_.active; }
+    // The time of the last frame taken (a passage's leftMs, as it leaves view).
+    qint64 lastFrameMs() const { return lastMs_; }
     bool watching() const { return started_ && !warming_; }
     // The last scores, or nothing when a block can't be measured.
     std::optional<int> score(int block) const { return blocks_[size_t(block)].score; }
