@@ -336,6 +336,31 @@ TEST_F(SteadyRunnerTest, WithTheBlocksDistanceItsSpeedAndLength) {
     EXPECT_NEAR(whole.width(), train.length, 0.05 * train.length);
 }
 
+// A passage told late (a standing train that moved off is held back for DepartureWaitMs) takes
+// the picture of its own train, never that of one stitched since.
+TEST_F(SteadyRunnerTest, APassageToldLateTakesNoOtherTrainsPicture) {
+    const demo::World scene({demo::Condition::Day, demo::Pace::Real});
+    const demo::Run& train = scene.runs().first();
+    auto form = watching(QStringLiteral("demo:day"));
+    runUntil(*form, train.clearMs + 8000);
+    ASSERT_TRUE(form->wiring().steady().stitched());
+
+    steady::Passage held;
+    held.direction = steady::Direction::TwoToOne;
+    held.firstMs = {1000, 800};
+    held.lastMs = {5000, 4800};
+    held.seenMs = 4200;
+    held.leftMs = 5000; // long before the stitched train left view
+    emit form->wiring().steady().detector().passage(held);
+
+    const QList<QStringList> rows = recordRows();
+    ASSERT_EQ(rows.size(), 3);
+    ASSERT_EQ(rows[1].size(), 13);
+    ASSERT_EQ(rows[2].size(), 13);
+    EXPECT_FALSE(rows[1][12].isEmpty()) << "the train stitched has its picture";
+    EXPECT_TRUE(rows[2][12].isEmpty()) << rows[2][12].toStdString();
+}
+
 // Steady detection off again: the block tap is off, and the scan tick's own detector watches.
 TEST_F(SteadyRunnerTest, UntickedTheTapIsOffAndTheScanTickMeasuresAgain) {
     auto form = watching(QStringLiteral("demo"));
