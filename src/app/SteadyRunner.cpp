@@ -121,10 +121,10 @@ void SteadyRunner::followSwitches() {
 
 void SteadyRunner::followBlocks() {
     if (watching_)
-        tap_->setLayout(tapLayout());
+        tap_->setLayout(followLayout());
 }
 
-capture::TapLayout SteadyRunner::tapLayout() {
+capture::TapLayout SteadyRunner::followLayout() {
     // The picture as painted: the frame size chosen, else the camera's own, as last grabbed.
     const QSize box = capture::frameSize();
     const capture::CaptureWindow* camera = form_.captureWindow();

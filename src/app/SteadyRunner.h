@@ -1,10 +1,9 @@
 #pragma once
 // Steady detection in the window: the block tap it is handed is on while steady detection and
-// "scan" are,
-// looking where the blocks are now; every frame's sample goes to the detector; what it decides
-// reaches the window: a passage through the arrival log, with what was seen of the train, a
-// train in view as CheckBox2, its scores in the fields at each scan tick, the picture of the
-// train to the record.
+// "scan" are, looking where the blocks are now; every frame's sample goes to the detector; what
+// it decides reaches the window: a passage through the arrival log, with what was seen of the
+// train, a train in view as CheckBox2, its scores in the fields at each scan tick, the picture of
+// the train to the record.
 #include "steady/SteadyDetector.h"
 #include "stitch/TrainStitcher.h"
 
@@ -53,7 +52,7 @@ private:
     // points where the blocks are now, in the picture as painted, the box frames are painted
     // into, and the band while a train is stitched. Sets the detector's layout anew when the
     // blocks or the picture moved.
-    capture::TapLayout tapLayout();
+    capture::TapLayout followLayout();
     void takeSamples();
     void onPassage(const steady::Passage& passage);
     void showState();

@@ -12,4 +12,9 @@ constexpr float luma(float r, float g, float b) {
     return RedWeight * r + GreenWeight * g + BlueWeight * b;
 }
 
+// Of any pixel with r, g and b.
+template <typename Pixel> constexpr float luma(const Pixel& p) {
+    return luma(float(p.r), float(p.g), float(p.b));
+}
+
 } // namespace pixel

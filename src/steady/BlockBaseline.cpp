@@ -9,21 +9,15 @@
 namespace steady {
 namespace {
 
-float luma(float r, float g, float b) {
-    return pixel::luma(r, g, b);
-}
+using pixel::luma;
 
-float luma(const capture::TapPixel& p) {
-    return luma(p.r, p.g, p.b);
-}
-
-int areaIndex(int x, int y) {
+int regionIndex(int x, int y) {
     return y * RegionSize + x;
 }
 
 // The block's own pixel (x, y), 0..10, in the region around it.
 int coreIndex(int x, int y) {
-    return areaIndex(x + Margin, y + Margin);
+    return regionIndex(x + Margin, y + Margin);
 }
 
 double median(std::vector<float>& values) {

@@ -10,9 +10,7 @@
 namespace steady {
 namespace {
 
-float luma(const capture::TapPixel& p) {
-    return pixel::luma(p.r, p.g, p.b);
-}
+using pixel::luma;
 
 // Dark points say little about the light: their ratio is mostly noise.
 constexpr float LeastLumaForLight = 12.0f;

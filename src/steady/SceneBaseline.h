@@ -1,7 +1,8 @@
 #pragma once
-// The line through both blocks, from a few points along it: which way a change moves. Each
-// point is judged against its reference in the scene's light, which the points that were calm
-// in the frame before tell (a train covers some of them, a new light all at once).
+// Points along the line through both blocks and a grid over the part of the picture they span:
+// which way a change moves. Each point is judged against its reference in the scene's light,
+// which the points that were calm in the frame before tell (a train covers some of them, a new
+// light all at once).
 #include "capture/TapSample.h"
 #include "steady/BlockBaseline.h"
 

@@ -8,9 +8,9 @@ namespace steady {
 namespace {
 
 // How fast references follow: the empty track's blocks over about 15 seconds, the points along
-// the line over 8, everything over a third of a second while watching begins.
+// the line and the grid over 8, everything over a third of a second while watching begins.
 constexpr double BlockFollowMs = 15000;
-constexpr double PictureFollowMs = 8000;
+constexpr double SceneFollowMs = 8000;
 constexpr double WarmFollowMs = 300;
 // A block lined up a pixel or two off for this long, while quiet, takes its view as it is.
 constexpr qint64 ShiftedMs = 1500;
@@ -115,7 +115,7 @@ void SteadyDetector::feed(const capture::TapSample& sample) {
     noteRate(sample.ms);
 
     // Each block is judged against its own brightness; the scene's light only steers the points
-    // along the line that tell which way a change spread.
+    // (along the line, and the grid) that tell which way a change spread.
     const Light light = scene_.hasReference() ? scene_.lightOf(sample.points) : Light{};
     if (warming_)
         warmUp(sample, light, dt);
@@ -249,7 +249,7 @@ void SteadyDetector::watch(const capture::TapSample& sample, const Light& light,
         b.aloneBefore = b.baseline.alone();
         b.score = b.baseline.measure(sample.regions[i], Light{}, dt);
     }
-    scene_.look(sample.points, light, ms, weightFor(dt, PictureFollowMs));
+    scene_.look(sample.points, light, ms, weightFor(dt, SceneFollowMs));
 
     QStringList outside;
     for (size_t i = 0; i < 2; ++i) {

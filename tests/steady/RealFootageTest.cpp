@@ -3,8 +3,8 @@
 // own rate and at the rate a Motion JPEG camera is read at.
 #include "support/RealFootage.h"
 
-#include "DirectionName.h"
 #include "capture/BlockTap.h"
+#include "record/Direction.h"
 #include "steady/SteadyDetector.h"
 
 #include <QFile>
@@ -150,7 +150,7 @@ TEST_P(RealClip, EveryTrainOnceTheRightWayAndNothingOnAnEmptyTrack) {
                     scene.swapped ? steady::Direction::TwoToOne : steady::Direction::OneToTwo;
                 if (out.passages[0].direction != expected)
                     says << QStringLiteral("direction \"%1\"")
-                                .arg(steadytest::directionName(out.passages[0].direction));
+                                .arg(record::directionText(out.passages[0].direction));
                 const double unlike =
                     out.pictures.isEmpty()
                         ? 0
@@ -180,7 +180,7 @@ TEST_P(RealClip, EveryTrainOnceTheRightWayAndNothingOnAnEmptyTrack) {
                              .arg(out.passages.size())
                              .arg(out.passages.isEmpty()
                                       ? QString()
-                                      : steadytest::directionName(out.passages[0].direction)) +
+                                      : record::directionText(out.passages[0].direction)) +
                          (out.passages.size() == 1 && scene.trainTo
                               ? QStringLiteral(", seen %1 s of %2 s on the blocks (%3 s of "
                                                "the clip's train frames), logged %4 s after "

@@ -107,7 +107,8 @@ Verdict judge(const World& world, const SceneRun& result, qint64 fromMs, qint64 
         else
             v.problems << QStringLiteral("train entering at %1 s went %2, logged \"%3\"")
                               .arg(run.enterMs / 1000.0)
-                              .arg(directionName(expected), directionName(p.direction));
+                              .arg(record::directionText(expected),
+                                   record::directionText(p.direction));
         bool pictured = false;
         for (qint64 at : result.pictures)
             if (at >= two.from && at <= two.to)
