@@ -76,12 +76,14 @@ void TrainStitcher::feed(const QImage& band, qint64 ms) {
         travel_.push_back(0);
         return;
     }
-    // What changed lately weighs most; a grey level of floor keeps a still band matchable.
-    GrayBand weight = activity_;
+    // What changed lately weighs most, in the band before as in this one; a grey level of floor
+    // keeps a still band matchable.
+    Weights weight{activity_, activity_};
     for (size_t i = 0; i < gray.values.size(); ++i) {
+        weight.prev.values[i] = activity_.values[i] + 0.1f;
         activity_.values[i] =
             0.5f * activity_.values[i] + std::abs(gray.values[i] - previous_.values[i]);
-        weight.values[i] = activity_.values[i] + 0.1f;
+        weight.cur.values[i] = activity_.values[i] + 0.1f;
     }
     const int most = std::max(1, int(MostShiftShare * size_.width()));
     // The train's last speed, over the time since the frame before: a frame dropped or sent
