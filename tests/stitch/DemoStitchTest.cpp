@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Conditions, DemoStitch,
                                          DemoCase{Condition::BothWays, 30}),
                          caseName);
 
-// Not yet met, left here to be made to pass: the freight train in rain at 30 frames a second (6 %
+// Not yet met, left here to be made to pass: the freight train in rain at 30 frames a second (10 %
 // short: its front wagon, green on the green land, is ribbed every 4 px and moves 5 px a frame,
 // so column by column it seems to stand, and is cut off as empty track), snow and a shaking camera
 // (the yellow train's windows repeat every 15 px, its move in a frame at 10 frames a second, so a
