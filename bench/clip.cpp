@@ -15,15 +15,25 @@ constexpr int Width = 1280, Height = 720, Rate = 30;
 
 constexpr double Pi = 3.14159265358979;
 
-// Luma of the scene at (x, y) in frame t: a faint pattern drifting a little every frame. It
+// How far the scene has swayed in frame t, in pixels across and down: a little to and fro, as
+// leaves, heat shimmer or a camera on a pole do, never on and on one way (which steady
+// detection would rightly take for something passing).
+double swayX(int t) {
+    return 1.5 * std::sin(2 * Pi * t / 60);
+}
+double swayY(int t) {
+    return std::sin(2 * Pi * t / 90);
+}
+
+// Luma of the scene at (x, y) in frame t: a faint pattern swaying a little every frame. It
 // repeats every 25 pixels, so a frame wider than the window's picture area, which is painted
 // over the reference patches, shows there what block 1 shows (both lie a whole number of periods
 // apart), but for the top 20 rows, a few steps brighter by an amount that changes slowly. So
 // block 1 scores a few percent whatever the frame's size.
 double luma(int x, int y, int t) {
     const double lift = y < 20 ? 4 + 2 * std::sin(2 * Pi * t / 210) : 0;
-    return 90 + 20 * std::sin(2 * Pi * (x - 0.2 * t) / 25) +
-           12 * std::sin(2 * Pi * (y + 0.1 * t) / 25) + lift;
+    return 90 + 20 * std::sin(2 * Pi * (x - swayX(t)) / 25) +
+           12 * std::sin(2 * Pi * (y + swayY(t)) / 25) + lift;
 }
 
 GstBuffer* frame(int t) {
@@ -38,7 +48,7 @@ GstBuffer* frame(int t) {
     guint8* v = u + chromaSize;
     for (int y = 0; y < Height / 2; ++y)
         for (int x = 0; x < Width / 2; ++x) {
-            const double wave = std::sin(2 * Pi * (2 * x - 0.2 * t) / 25);
+            const double wave = std::sin(2 * Pi * (2 * x - swayX(t)) / 25);
             u[y * (Width / 2) + x] = guint8(std::lround(118 + 6 * wave));
             v[y * (Width / 2) + x] = guint8(std::lround(134 - 6 * wave));
         }

@@ -129,17 +129,14 @@ void BM_SteadyFrameMjpeg(benchmark::State& state) {
     for (auto _ : state) {
         capture::TapSample sample;
         rows.open(data, size_t(bytes.size()));
-        std::vector<int> wanted;
-        for (const QRect& rect : plan.rects())
-            for (int y = rect.top(); y <= rect.bottom(); ++y)
-                wanted.push_back(y);
-        if (!rows.decode({}, wanted)) {
+        if (!rows.decode({}, plan.rects())) {
             state.SkipWithError("the JPEG did not decode");
             break;
         }
         plan.read(capture::eachRect([&](const QRect& rect, uint8_t* bgr) {
+                      const size_t skip = size_t(rect.left() - rows.left());
                       for (int y = 0; y < rect.height(); ++y)
-                          std::copy_n(rows.row(rect.top() + y) + 3 * rect.left(), 3 * rect.width(),
+                          std::copy_n(rows.row(rect.top() + y) + 3 * skip, 3 * rect.width(),
                                       bgr + 3 * size_t(y) * rect.width());
                       return true;
                   }),

@@ -99,20 +99,18 @@ bool BufferTap::fromJpeg(GstBuffer* buffer, const TapLayout& layout, bool pictur
         return false;
     bool read = rows_.open(map.data, map.size);
     if (read) {
-        // Only the rows the tap looks at; those above and between are skipped.
-        const QSize size = rows_.decodedSize(layout.box);
-        const TapPlan& plan = planFor(layout, size);
-        std::vector<int> wanted;
-        for (const QRect& rect : plan.rects())
-            for (int y = rect.top(); y <= rect.bottom(); ++y)
-                wanted.push_back(y);
-        read = rows_.decode(layout.box, wanted) &&
+        // Only the rows and columns the tap looks at; the rows above and between are skipped.
+        const TapPlan& plan = planFor(layout, rows_.decodedSize(layout.box));
+        read = rows_.decode(layout.box, plan.rects()) &&
                plan.read(eachRect([this](const QRect& rect, uint8_t* bgr) {
+                             const int skip = rect.left() - rows_.left();
+                             if (skip < 0 || rect.right() >= rows_.left() + rows_.width())
+                                 return false;
                              for (int y = 0; y < rect.height(); ++y) {
                                  const uint8_t* row = rows_.row(rect.top() + y);
-                                 if (!row || rect.right() >= rows_.width())
+                                 if (!row)
                                      return false;
-                                 std::copy_n(row + 3 * rect.left(), 3 * rect.width(),
+                                 std::copy_n(row + 3 * size_t(skip), 3 * rect.width(),
                                              bgr + 3 * size_t(y) * rect.width());
                              }
                              return true;

@@ -1,7 +1,7 @@
 #pragma once
 // The block tap's reading of a GStreamer buffer, on the streaming thread, for every frame the
 // tap wants: a raw frame converted only where the tap looks, a JPEG frame decoded only down to
-// the lowest row it looks at.
+// the lowest row it looks at and across the columns it looks at.
 #include "capture/BlockTap.h"
 #include "capture/JpegRows.h"
 #include "capture/JpegToBgr.h"

@@ -1,8 +1,9 @@
 #pragma once
 // Some rows of a JPEG frame, decoded without most others: whole rows of MCUs above and
-// between them are only entropy-decoded (skipped), and decoding stops after the last row
-// wanted. What a watcher that reads a few pixels of each frame of a camera's MJPEG stream
-// needs, at a fraction of a whole decode.
+// between them are only entropy-decoded (skipped), decoding stops after the last row wanted,
+// and only the columns wanted are transformed and converted. What a watcher that reads a few
+// pixels of each frame of a camera's MJPEG stream needs, at a fraction of a whole decode.
+#include <QRect>
 #include <QSize>
 #include <cstddef>
 #include <cstdint>
@@ -21,17 +22,24 @@ public:
     QSize fullSize() const { return full_; }
     QSize decodedSize(QSize box) const;
 
-    // Decodes the rows wanted (of the picture at decodedSize(box)), 24-bit blue first. False
-    // when the data is damaged or cut short: such a frame gives no rows at all.
+    // Decodes the rows wanted (of the picture at decodedSize(box)), 24-bit blue first, whole.
+    // False when the data is damaged or cut short: such a frame gives no rows at all.
     bool decode(QSize box, const std::vector<int>& rows);
-    // A decoded row, or nullptr.
+    // The same for what rects cover: their rows, and of each only the columns from the
+    // leftmost rect's to the rightmost's (and a little around them).
+    bool decode(QSize box, const std::vector<QRect>& rects);
+    // A decoded row, or nullptr: its pixels from column left() on, width() of them.
     const uint8_t* row(int y) const;
+    int left() const { return left_; }
     int width() const { return width_; }
 
 private:
+    bool decode(QSize box, const std::vector<int>& rows, int first, int last);
+
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
     QSize full_;
+    int left_ = 0;
     int width_ = 0;
     std::map<int, std::vector<uint8_t>> rows_;
     // Lines decoded on the way to a wanted one; kept here, as a longjmp out of the decoder

@@ -18,11 +18,12 @@ constexpr float LeastLumaForLight = 12.0f;
 // A point differs by at least this much (0..255) and more than this many times the noise.
 constexpr double LeastDifference = 14.0;
 constexpr double NoiseTimes = 4.5;
+// Fewest points that tell the light.
+constexpr size_t LeastForLight = 6;
 
 } // namespace
 
-void PictureWatch::setLayout(int gridCount, const QVector<double>& along) {
-    gridCount_ = gridCount;
+void PictureWatch::setLayout(const QVector<double>& along) {
     along_ = along;
     forget();
 }
@@ -36,13 +37,15 @@ Light PictureWatch::lightOf(const QVector<capture::TapPixel>& points) const {
     Light light;
     if (!has_ || points.size() != points_.size())
         return light;
-    for (int c = 0; c < 3; ++c) {
+    // The points calm in the frame before: a train on some of them is not the light. When
+    // nearly all changed, all of them: a train on every point is rare, a new light is not.
+    const auto ratiosOf = [&](int c, bool calmOnly) {
         std::vector<double> ratios;
-        ratios.reserve(size_t(gridCount_));
-        for (int i = 0; i < gridCount_; ++i) {
+        ratios.reserve(size_t(points.size()));
+        for (int i = 0; i < points.size(); ++i) {
             const Point& ref = points_[i];
             const capture::TapPixel& p = points[i];
-            if (!p.inside || !ref.inside)
+            if (!p.inside || !ref.inside || (calmOnly && ref.since))
                 continue;
             const float r = ref.colour[size_t(c)];
             if (0.299f * ref.colour[0] + 0.587f * ref.colour[1] + 0.114f * ref.colour[2] <
@@ -51,8 +54,13 @@ Light PictureWatch::lightOf(const QVector<capture::TapPixel>& points) const {
             const double now = c == 0 ? p.r : c == 1 ? p.g : p.b;
             ratios.push_back((now + 2.0) / (r + 2.0));
         }
-        // A train covers a band of the picture: the middle of the points' ratios is the light.
-        if (ratios.size() < size_t(std::max(6, gridCount_ / 4)))
+        return ratios;
+    };
+    for (int c = 0; c < 3; ++c) {
+        std::vector<double> ratios = ratiosOf(c, true);
+        if (ratios.size() < LeastForLight)
+            ratios = ratiosOf(c, false);
+        if (ratios.size() < LeastForLight)
             continue;
         const auto middle = ratios.begin() + std::ptrdiff_t(ratios.size() / 2);
         std::nth_element(ratios.begin(), middle, ratios.end());
@@ -87,9 +95,10 @@ bool PictureWatch::differs(const Point& ref, const capture::TapPixel& p, const L
 }
 
 void PictureWatch::noteNoise(const QVector<capture::TapPixel>& points) {
+    // Of the calm points alone: what moves over the others is no noise.
     std::vector<float> steps;
-    for (int i = 0; i < gridCount_; ++i)
-        if (points[i].inside && points_[i].inside)
+    for (int i = 0; i < points.size(); ++i)
+        if (points[i].inside && points_[i].inside && !points_[i].since)
             steps.push_back(std::abs(luma(points[i]) - points_[i].lastLuma));
     if (steps.size() < 8)
         return;

@@ -1,6 +1,7 @@
 #pragma once
-// The picture as a whole, from a few points: how bright the scene is now against its
-// references, and, along the line through both blocks, which way a change moves.
+// The line through both blocks, from a few points along it: which way a change moves. Each
+// point is judged against its reference in the scene's light, which the points that were calm
+// in the frame before tell (a train covers some of them, a new light all at once).
 #include "capture/TapSample.h"
 #include "steady/BlockWatch.h"
 
@@ -12,7 +13,7 @@ namespace steady {
 class PictureWatch {
 public:
     // along: where each point lies on the way from block 1 to block 2 (WatchLayout::along).
-    void setLayout(int gridCount, const QVector<double>& along);
+    void setLayout(const QVector<double>& along);
     void forget();
 
     // The light of this frame against the references. Needs references (adopt first).
@@ -44,7 +45,6 @@ private:
     bool differs(const Point& p, const capture::TapPixel& now, const Light& light) const;
     void noteNoise(const QVector<capture::TapPixel>& points);
 
-    int gridCount_ = 0;
     QVector<double> along_;
     QVector<Point> points_;
     bool has_ = false;

@@ -10,8 +10,8 @@ const QString TwoToOne = QStringLiteral("2\u21921");
 
 namespace {
 
-// How fast references follow: the empty track's blocks over about 15 seconds, the grid of the
-// picture over 8, everything over a third of a second while watching begins.
+// How fast references follow: the empty track's blocks over about 15 seconds, the points along
+// the line over 8, everything over a third of a second while watching begins.
 constexpr double BlockFollowMs = 15000;
 constexpr double PictureFollowMs = 8000;
 constexpr double WarmFollowMs = 300;
@@ -48,7 +48,7 @@ void SteadyDetector::setLayout(const WatchLayout& layout) {
     const bool moved =
         layout.tap.regions != layout_.tap.regions || layout.picture != layout_.picture;
     layout_ = layout;
-    picture_.setLayout(layout.gridCount, layout.along);
+    picture_.setLayout(layout.along);
     if (moved)
         blocks_ = {};
     if (episode_.active) {
@@ -92,11 +92,25 @@ void SteadyDetector::feed(const capture::TapSample& sample) {
         // Frames that come twice, or out of order, tell nothing new.
         if (sample.ms <= lastMs_)
             return;
-        // A camera repeats its last frame when it has nothing new (and a stream that comes
-        // back may begin with the old picture): only a new frame counts, and a long run of old
-        // ones is an outage.
-        if (samePixels(sample, last_))
+        // The same pixels again: a camera with nothing new, or a still scene (a compressed
+        // stream copies what did not change). Nothing is seen, but time passes, and a train
+        // that has left is let go. After a gap, a stream that came back with its old picture:
+        // only a new frame counts then, and the gap is an outage.
+        if (samePixels(sample, last_)) {
+            if (sample.ms - lastMs_ > OutageMs)
+                return;
+            lastMs_ = sample.ms;
+            noteRate(sample.ms);
+            tellPending(sample.ms);
+            qint64 lastBusy = 0;
+            for (size_t i = 0; i < 2; ++i)
+                if (episode_.seen[i])
+                    lastBusy = std::max(lastBusy, episode_.lastMs[i]);
+            if (episode_.active && !blocks_[0].busy && !blocks_[1].busy &&
+                sample.ms - lastBusy >= HoldMs)
+                endEpisode(sample.ms);
             return;
+        }
     }
     const qint64 dt = started_ ? sample.ms - lastMs_ : 0;
     if (!started_ || dt > OutageMs) {
@@ -108,8 +122,8 @@ void SteadyDetector::feed(const capture::TapSample& sample) {
     lastMs_ = sample.ms;
     noteRate(sample.ms);
 
-    // Each block is judged against its own brightness; the scene's light, from the grid, only
-    // steers the points along the line that tell which way a change spread.
+    // Each block is judged against its own brightness; the scene's light only steers the points
+    // along the line that tell which way a change spread.
     const Light light = picture_.hasReference() ? picture_.lightOf(sample.points) : Light{};
     if (warming_)
         warmUp(sample, light, dt);

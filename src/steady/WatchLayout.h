@@ -1,7 +1,9 @@
 #pragma once
 // What steady detection reads of each frame: each block with a margin (a camera that settled a
-// pixel or two still finds its block), a grid of points over the whole picture (the light of the
-// whole scene), and points along the line through both blocks (which way a train moves).
+// pixel or two still finds its block), points along the line through both blocks (which way a
+// train moves), and a grid of points over the part of the picture those span (the scene's light,
+// and a train's front crossing it). Nothing outside: from a Motion JPEG camera, every row down to
+// the lowest one read must be decoded, and every column between the outermost ones read.
 #include "blocks/BlockSize.h"
 #include "capture/TapSample.h"
 
@@ -15,20 +17,15 @@ using blocks::BlockSize;
 // Pixels read around a block on each side.
 constexpr int Margin = 3;
 constexpr int AreaSize = BlockSize + 2 * Margin;
+constexpr int LinePoints = 24;
 constexpr int GridColumns = 8;
 constexpr int GridRows = 6;
-constexpr int LinePoints = 24;
 
 struct WatchLayout {
     capture::TapLayout tap;
     QSize picture;
-    // tap.points: first the grid, row by row, then the line's points in the order of lineAt.
-    int gridCount = 0;
-    // Where each line point lies along the way from block 1 to block 2, in pixels from block
-    // 1's centre (negative: on the far side of block 1).
-    QVector<double> lineAt;
-    // The same for every point, grid and line, as it lies across the way: which way a change
-    // spreads over the whole picture.
+    // tap.points: the line's, then the grid's row by row. Where each lies along the way from
+    // block 1 to block 2, in pixels from block 1's centre (negative: on the far side of block 1).
     QVector<double> along;
 };
 

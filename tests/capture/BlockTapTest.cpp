@@ -337,6 +337,42 @@ TEST_P(JpegSamplingTest, AnyRowsWantedAreThoseOfAWholeDecode) {
     }
 }
 
+// Columns from anywhere to anywhere, so that a crop meets every edge of a column of MCUs and the
+// picture's own sides: the pixels wanted are those of a whole decode, whatever is around them.
+TEST_P(JpegSamplingTest, AnyColumnsWantedAreThoseOfAWholeDecode) {
+    const QSize size(256, 48);
+    const QByteArray jpeg = jpegSampled(GetParam(), size);
+    const auto* data = reinterpret_cast<const uint8_t*>(jpeg.constData());
+    for (const QSize box : {QSize(), QSize(128, 24), QSize(64, 12)}) {
+        QImage whole;
+        capture::JpegToBgr decoder;
+        ASSERT_TRUE(decoder.decode(data, size_t(jpeg.size()), whole, box));
+        const int w = whole.width(), y = whole.height() / 2;
+        for (int first = 0; first < w; first += 3)
+            for (int last = first; last < w; last += 5) {
+                capture::JpegRows rows;
+                ASSERT_TRUE(rows.open(data, size_t(jpeg.size())));
+                // Two rects, the columns between them wanted too.
+                ASSERT_TRUE(rows.decode(
+                    box, std::vector<QRect>{QRect(first, y, 1, 1), QRect(last, y + 1, 1, 1)}));
+                ASSERT_LE(rows.left(), first);
+                ASSERT_GE(rows.left() + rows.width(), last + 1);
+                // Far from the sides, a few columns are not the whole line.
+                if (first >= w / 4 && last < w * 3 / 4 && last - first < w / 8)
+                    EXPECT_LT(rows.width(), w) << first << " to " << last;
+                for (int line : {y, y + 1}) {
+                    ASSERT_NE(rows.row(line), nullptr);
+                    const size_t skip = size_t(first - rows.left()) * 3;
+                    ASSERT_EQ(memcmp(rows.row(line) + skip, whole.constScanLine(line) + first * 3,
+                                     size_t(last - first + 1) * 3),
+                              0)
+                        << "columns " << first << " to " << last << ", row " << line << " wrong at "
+                        << w << " x " << whole.height();
+                }
+            }
+    }
+}
+
 // The layouts cameras send (4:4:4, 4:2:2, 4:2:0, grey), some they rarely do, and odd ones a
 // hostile stream may declare.
 INSTANTIATE_TEST_SUITE_P(Layouts, JpegSamplingTest,

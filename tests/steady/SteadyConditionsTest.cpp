@@ -5,7 +5,9 @@
 #include "support/RowName.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace steadytest;
 using demo::Condition;
@@ -196,6 +198,47 @@ TEST(CameraFaultTest, AStreamThatStopsAndComesBackGreyAndStaleLogsNothingFalse) 
     EXPECT_GE(v.trains, 2);
     EXPECT_EQ(v.matched, v.trains);
     EXPECT_TRUE(v.problems.isEmpty()) << v.problems.join(QLatin1Char('\n')).toStdString();
+}
+
+// A still scene from a compressed stream: between trains the pixels watched repeat exactly,
+// frame after frame, for longer than an outage. The camera still sends them: each train is
+// logged once and soon after it has gone, and the camera's rate is not taken for a slow one.
+TEST(CameraFaultTest, AStillSceneWhosePixelsRepeatIsNoOutage) {
+    const World world({Condition::Night, Pace::Real});
+    const qint64 to = endOf(world);
+    const auto nearTrain = [&world](qint64 ms) {
+        for (const demo::Run& r : world.runs())
+            if (ms >= r.enterMs - 1000 && ms <= r.clearMs + 1000)
+                return true;
+        return false;
+    };
+    std::optional<capture::TapSample> still;
+    Camera camera;
+    camera.fault = [&](capture::TapSample& s) {
+        if (nearTrain(s.ms)) {
+            still.reset();
+        } else if (still) {
+            const qint64 ms = s.ms;
+            s = *still;
+            s.ms = ms;
+        } else if (s.ms > 5000) {
+            still = s;
+        }
+        return true;
+    };
+    const SceneRun result = run(world, 0, to, camera);
+    const Verdict v = judge(world, result, 0, to);
+    EXPECT_GE(v.trains, 2);
+    EXPECT_EQ(v.matched, v.trains);
+    EXPECT_TRUE(v.problems.isEmpty()) << v.problems.join(QLatin1Char('\n')).toStdString();
+    for (const Logged& logged : result.passages) {
+        const auto ran = std::find_if(world.runs().begin(), world.runs().end(), [&](const auto& r) {
+            return logged.ms >= r.enterMs && logged.ms <= r.clearMs + 10000;
+        });
+        EXPECT_NE(ran, world.runs().end()) << "logged at " << logged.ms;
+    }
+    EXPECT_FALSE(result.notices.join(QLatin1Char('\n')).contains(QStringLiteral("frames a second")))
+        << result.notices.join(QLatin1Char('\n')).toStdString();
 }
 
 // A block placed off the picture can't be watched: the status bar says so, and nothing is
