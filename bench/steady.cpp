@@ -75,18 +75,19 @@ const QByteArray& jpeg() {
 // The detector at its default blocks, watching: a few quiet frames first.
 struct Watcher {
     steady::SteadyDetector detector;
+    capture::BlockTap tap;
     capture::TapLayout layout;
     qint64 ms = 0;
     Watcher() {
         detector.setLayout(steady::layoutFor({100, 125}, {140, 110}, QSize(Width, Height)));
         layout = detector.layout().tap;
-        capture::blockTap().setLayout(layout);
+        tap.setLayout(layout);
     }
     void look(capture::TapSample sample) {
         ms += 33;
         sample.ms = ms;
-        capture::blockTap().offer(std::move(sample));
-        for (const capture::TapSample& s : capture::blockTap().take())
+        tap.offer(std::move(sample));
+        for (const capture::TapSample& s : tap.take())
             detector.feed(s);
     }
 };
@@ -162,7 +163,7 @@ BENCHMARK(BM_WholeFrameMjpeg)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 
 int main(int argc, char** argv) {
     return bench::runBenchmarks(
-        argc, argv, [] { capture::blockTap().setLayout({}); },
+        argc, argv, [] {},
         [](const bench::Medians& m, std::ostream& out) {
             const char* names[] = {"BM_SteadyFrameYuy2", "BM_WholeFrameYuy2", "BM_SteadyFrameMjpeg",
                                    "BM_WholeFrameMjpeg"};

@@ -1,6 +1,6 @@
 #include "app/BandPlacement.h"
 
-#include "app/SteadyWatch.h"
+#include "app/SteadyRunner.h"
 #include "app/Unit1.h"
 
 #include <QAction>
@@ -21,7 +21,7 @@ QString bandText(const QRect& band) {
 
 } // namespace
 
-BandPlacement::BandPlacement(TForm1& form, SteadyWatch& steady, QMenu& menu)
+BandPlacement::BandPlacement(TForm1& form, SteadyRunner& steady, QMenu& menu)
     : QObject(&form), form_(form), steady_(steady) {
     menu.addSeparator();
     placeItem = menu.addAction(QStringLiteral("place the stitching band"));

@@ -9,13 +9,13 @@
 
 class QAction;
 class QMenu;
-class SteadyWatch;
+class SteadyRunner;
 class TForm1;
 
 class BandPlacement : public QObject {
     Q_OBJECT
 public:
-    BandPlacement(TForm1& form, SteadyWatch& steady, QMenu& menu);
+    BandPlacement(TForm1& form, SteadyRunner& steady, QMenu& menu);
 
     QAction* placeItem;
     QAction* blocksItem;
@@ -29,7 +29,7 @@ protected:
 
 private:
     TForm1& form_;
-    SteadyWatch& steady_;
+    SteadyRunner& steady_;
     bool placing_ = false;
     std::optional<QPoint> corner_;
 };

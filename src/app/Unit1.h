@@ -3,6 +3,7 @@
 #include "platform/CanvasWidget.h"
 #include "platform/ErrorGuard.h"
 #include "platform/StatusBar.h"
+#include "record/Sighting.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -101,8 +102,9 @@ public:
     void filteren();
     void paintframe();
 
-    // Arrival log (src/timetable).
-    void treinopspoor();
+    // Arrival log (src/timetable): what the detector saw of the train travels with the line (the
+    // scan cycle's detector tells nothing besides).
+    void treinopspoor(record::Sighting seen = {});
 
     // What a tick of each timer runs: the handler inside the error guard. A scan tick that comes
     // while a scan cycle or a press is still running (a box it opened is waiting) is skipped.
@@ -125,7 +127,7 @@ public:
     Wiring& wiring() const { return *wiring_; }
 
     // Steady detection ("setup" → "steady detection"): while it is on, a scan tick grabs and
-    // paints the frame, and the steady detector alone logs passages (src/app/SteadyWatch.cpp).
+    // paints the frame, and the steady detector alone logs passages (src/app/SteadyRunner.cpp).
     bool steadyDetection() const { return steadyDetection_; }
     void setSteadyDetection(bool on);
     // Whether the latest grab gave a frame.
@@ -147,8 +149,9 @@ signals:
     // Block 2 was unticked without a passage ("scan" ticked again, or by hand); a passage ends
     // an arming without this.
     void disarmed();
-    // The arrival log wrote a passage's line: its label and the moment it names.
-    void passage(const QString& label, const QDateTime& at);
+    // The arrival log wrote a passage's line: its label and the moment it names, with what the
+    // detector saw.
+    void passage(const record::Sighting& seen);
     // The timetable was read at start: its lines as in the file.
     void timetableRead(const QList<QByteArray>& lines);
     // A scan tick's grab gave a frame, or none.

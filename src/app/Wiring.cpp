@@ -1,9 +1,10 @@
 #include "app/Wiring.h"
 
 #include "app/PassageNews.h"
-#include "app/SteadyWatch.h"
+#include "app/SteadyRunner.h"
 #include "app/Unit1.h"
 #include "camerahealth/CameraHealth.h"
+#include "capture/BlockTap.h"
 #include "platform/NoticeBoard.h"
 #include "record/PassageKeeper.h"
 #include "scores/ScoreHistory.h"
@@ -11,9 +12,9 @@
 Wiring::Wiring(TForm1& form)
     : QObject(&form), form_(form),
       notices_(std::make_unique<platform::NoticeBoard>(*form.StatusBar1, TForm1::NoticePanel)),
-      history_(new scores::ScoreHistory(this)),
+      tap_(std::make_shared<capture::BlockTap>()), history_(new scores::ScoreHistory(this)),
       keeper_(new record::PassageKeeper([&form] { return frameInView(form); }, this)),
-      health_(new camerahealth::CameraHealth(this)), steady_(new SteadyWatch(form, this)) {
+      health_(new camerahealth::CameraHealth(this)), steady_(new SteadyRunner(form, tap_, this)) {
     wireRecord();
     wireCameraHealth();
     // After the camera's health has heard of the second.

@@ -3,6 +3,8 @@
 // the score history, the camera's health, steady detection) and where their news reaches the
 // window: the camera's panel, the "view" menu (scores, passages) and the "setup" menu, and one
 // notice board for the status bar's middle panel. Nothing outside src/app connects to the window.
+// It owns the block tap: the camera's links (TForm1::connect) offer their frames' samples to it,
+// and steady detection reads them.
 // Each part is wired in a file of its own (WiringRecord.cpp, WiringCameraHealth.cpp,
 // WiringSteady.cpp, WiringMenus.cpp).
 #include "camerahealth/StillPicture.h"
@@ -15,6 +17,9 @@
 #include <memory>
 
 class TForm1;
+namespace capture {
+class BlockTap;
+}
 namespace camerahealth {
 class CameraHealth;
 }
@@ -34,7 +39,7 @@ class ScoresWindow;
 namespace setup {
 class SetupMenu;
 }
-class SteadyWatch;
+class SteadyRunner;
 class BandPlacement;
 
 class Wiring : public QObject {
@@ -49,7 +54,9 @@ public:
     setup::SetupMenu& setupMenu() const { return *setupMenu_; }
     BandPlacement& bandPlacement() const { return *bandPlacement_; }
     platform::NoticeBoard& notices() const { return *notices_; }
-    SteadyWatch& steady() const { return *steady_; }
+    SteadyRunner& steady() const { return *steady_; }
+    // The block tap, for the capture window's links to feed.
+    const std::shared_ptr<capture::BlockTap>& tap() const { return tap_; }
 
     // "view" → "scores": opens the score graph, or brings it to the front.
     void showScores();
@@ -80,11 +87,13 @@ private:
 
     TForm1& form_;
     std::unique_ptr<platform::NoticeBoard> notices_;
+    // Kept alive by a parked link that still feeds it, after the window has gone.
+    std::shared_ptr<capture::BlockTap> tap_;
     scores::ScoreHistory* history_;
     record::PassageKeeper* keeper_;
     camerahealth::CameraHealth* health_;
     camerahealth::StillPicture still_;
-    SteadyWatch* steady_;
+    SteadyRunner* steady_;
     setup::SetupMenu* setupMenu_;
     BandPlacement* bandPlacement_;
     QPointer<scores::ScoresWindow> scoresWindow_;

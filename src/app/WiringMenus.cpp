@@ -1,7 +1,7 @@
 // The menus "view" (scores, passages) and "setup", after those already there, and the windows
 // "view" opens.
 #include "app/BandPlacement.h"
-#include "app/SteadyWatch.h"
+#include "app/SteadyRunner.h"
 #include "app/Unit1.h"
 #include "app/Wiring.h"
 #include "passages/PassagesWindow.h"

@@ -1,10 +1,8 @@
 // The detector and the arrival log to the score history and the passage record.
-#include "app/SteadyWatch.h"
 #include "app/Unit1.h"
 #include "app/Wiring.h"
 #include "camerahealth/CameraHealth.h"
 #include "capture/CaptureWindow.h"
-#include "detect/DetectionState.h"
 #include "platform/BitmapFile.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
@@ -12,13 +10,9 @@
 #include "platform/Paths.h"
 #include "platform/TimeFormat.h"
 #include "record/PassageKeeper.h"
-#include "record/RecordOptions.h"
 #include "scores/ScoreHistory.h"
-#include "stitch/Band.h"
 #include "timetable/Timetable.h"
 #include "timetable/TimetableLine.h"
-
-#include <cstdlib>
 
 QImage Wiring::frameInView(const TForm1& form) {
     // The grabbed picture itself when there is one: full size, and already in memory.
@@ -33,31 +27,6 @@ QImage Wiring::frameInView(const TForm1& form) {
     }
 }
 
-namespace {
-
-// What steady detection saw of a train, for its speed and length: from its front reaching the
-// first block to reaching the other, and how long the blocks were covered, the two averaged.
-void addMeasures(record::Sighting& seen, const steady::Passage& steady) {
-    if (steady.direction.isEmpty())
-        return;
-    seen.frontGapMs = std::abs(steady.firstMs[1] - steady.firstMs[0]);
-    seen.coveredMs =
-        ((steady.lastMs[0] - steady.firstMs[0]) + (steady.lastMs[1] - steady.firstMs[1])) / 2;
-}
-
-// The whole train, and its speed and length from its motion when the blocks' distance is known:
-// the pixels between the blocks' centres along the picture's rows make that distance.
-void addStitched(record::Sighting& seen, const stitch::Stitched& train) {
-    seen.trainPicture = train.picture;
-    const stitch::MotionInMetres m = stitch::inMetres(
-        train.pixelsPerSecond, train.lengthPixels,
-        stitch::metresPerPixel({blok1x, blok1y}, {blok2x, blok2y}, record::blockDistanceM));
-    seen.motionKmh = m.kmh;
-    seen.motionM = m.metres;
-}
-
-} // namespace
-
 void Wiring::wireRecord() {
     using record::PassageKeeper;
     using scores::ScoreHistory;
@@ -70,18 +39,8 @@ void Wiring::wireRecord() {
     connect(&form_, &TForm1::armed, keeper_, &PassageKeeper::armed);
     connect(&form_, &TForm1::trainInBlock2, keeper_, [this] { keeper_->onBlock2(); });
     connect(&form_, &TForm1::disarmed, keeper_, &PassageKeeper::disarmed);
-    connect(&form_, &TForm1::passage, keeper_, [this](const QString& label, const QDateTime& at) {
-        // Steady detection tells more of the passage it is logging.
-        const std::optional<steady::Passage>& steady = steady_->logging();
-        record::Sighting seen{.label = label,
-                              .at = at,
-                              .labelIsLine = lineLabels_.contains(label),
-                              .direction = steady ? steady->direction : QString(),
-                              .seenMs = steady ? std::optional(steady->seenMs) : std::nullopt};
-        if (steady)
-            addMeasures(seen, *steady);
-        if (steady && steady_->stitched() && !steady_->stitched()->picture.isNull())
-            addStitched(seen, *steady_->stitched());
+    connect(&form_, &TForm1::passage, keeper_, [this](record::Sighting seen) {
+        seen.labelIsLine = lineLabels_.contains(seen.label);
         keeper_->passage(seen);
     });
     connect(&form_, &TForm1::passage, history_, [this] { history_->markPassage(); });

@@ -1,7 +1,7 @@
 // Steady detection: the picture of the train goes to the record, its scores to the graph, what
 // it can't do to the notice board (a passing remark for a minute, a lasting problem while it
 // lasts).
-#include "app/SteadyWatch.h"
+#include "app/SteadyRunner.h"
 #include "app/Unit1.h"
 #include "app/Wiring.h"
 #include "platform/NoticeBoard.h"
@@ -19,9 +19,9 @@ constexpr std::chrono::milliseconds RemarkLifetime{60000};
 void Wiring::wireSteady() {
     using scores::ScoreHistory;
 
-    connect(steady_, &SteadyWatch::pictureOfTrain, keeper_,
+    connect(steady_, &SteadyRunner::pictureOfTrain, keeper_,
             [this](const QImage& picture) { keeper_->onBlock2(picture); });
-    connect(steady_, &SteadyWatch::scored, history_, &ScoreHistory::steadyMeasured);
+    connect(steady_, &SteadyRunner::scored, history_, &ScoreHistory::steadyMeasured);
     connect(&form_, &TForm1::steadyDetectionChanged, history_, &ScoreHistory::setSteady);
     connect(&steady_->detector(), &steady::SteadyDetector::notice, this,
             [this](const QString& text) {

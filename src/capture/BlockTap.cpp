@@ -2,7 +2,6 @@
 
 #include "capture/FrameFitting.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QThread>
@@ -38,21 +37,21 @@ SourceOf sourceOf(QPoint p, QSize frameSize, QSize box) {
 
 TapPlan::TapPlan(const TapLayout& layout, QSize frameSize) : layout_(layout), frame_(frameSize) {
     const auto add = [this](const QRect& painted) {
-        Patch patch;
-        patch.pixels.reserve(size_t(painted.width()) * painted.height());
+        Lookup lookup;
+        lookup.pixels.reserve(size_t(painted.width()) * painted.height());
         QRect bounds;
         for (int y = painted.top(); y <= painted.bottom(); ++y)
             for (int x = painted.left(); x <= painted.right(); ++x) {
                 const SourceOf s = sourceOf({x, y}, frame_, layout_.box);
-                patch.pixels.push_back(s);
+                lookup.pixels.push_back(s);
                 if (s.rect.isValid())
                     bounds = bounds.isValid() ? bounds.united(s.rect) : s.rect;
             }
         if (bounds.isValid()) {
-            patch.rect = int(rects_.size());
+            lookup.rect = int(rects_.size());
             rects_.push_back(bounds);
         }
-        patches_.push_back(std::move(patch));
+        lookups_.push_back(std::move(lookup));
     };
     for (const QRect& region : layout_.regions)
         add(region);
@@ -94,12 +93,12 @@ bool TapPlan::read(const ReadRects& readRects, TapSample& sample) const {
         return false;
 
     // Each painted pixel: the mean colour of its source rect.
-    const auto fill = [&](const Patch& patch, QVector<TapPixel>& out) {
-        out.resize(qsizetype(patch.pixels.size()));
-        const QRect bounds = patch.rect >= 0 ? rects_[size_t(patch.rect)] : QRect();
-        const uint8_t* bgr = patch.rect >= 0 ? outs[size_t(patch.rect)] : nullptr;
-        for (size_t i = 0; i < patch.pixels.size(); ++i) {
-            const SourceOf& s = patch.pixels[i];
+    const auto fill = [&](const Lookup& lookup, QVector<TapPixel>& out) {
+        out.resize(qsizetype(lookup.pixels.size()));
+        const QRect bounds = lookup.rect >= 0 ? rects_[size_t(lookup.rect)] : QRect();
+        const uint8_t* bgr = lookup.rect >= 0 ? outs[size_t(lookup.rect)] : nullptr;
+        for (size_t i = 0; i < lookup.pixels.size(); ++i) {
+            const SourceOf& s = lookup.pixels[i];
             TapPixel& px = out[qsizetype(i)];
             px = TapPixel{0, 0, 0, s.inside};
             if (!s.rect.isValid())
@@ -120,11 +119,11 @@ bool TapPlan::read(const ReadRects& readRects, TapSample& sample) const {
     };
     size_t next = 0;
     for (size_t i = 0; i < layout_.regions.size(); ++i)
-        fill(patches_[next++], sample.regions[i]);
+        fill(lookups_[next++], sample.regions[i]);
     sample.points.resize(layout_.points.size());
     QVector<TapPixel>& around = around_;
     for (qsizetype i = 0; i < layout_.points.size(); ++i) {
-        fill(patches_[next++], around);
+        fill(lookups_[next++], around);
         int sum[3] = {0, 0, 0}, n = 0;
         for (const TapPixel& px : around)
             if (px.inside) {
@@ -340,19 +339,6 @@ void BlockTap::setPuller(const void* owner, std::function<void()> pull) {
 void BlockTap::pull() {
     if (puller_ && active())
         puller_();
-}
-
-BlockTap& blockTap() {
-    // Made on first use, which is on the application's thread (the window or a test sets the
-    // layout before any source offers).
-    static BlockTap* tap = [] {
-        auto* t = new BlockTap;
-        if (QCoreApplication* app = QCoreApplication::instance()) {
-            t->moveToThread(app->thread());
-        }
-        return t;
-    }();
-    return *tap;
 }
 
 qint64 monotonicMs() {

@@ -4,11 +4,13 @@
 // once-a-second grabs. Only those pixels are converted or decoded, never the whole frame (but
 // for the one picture a detector asks for).
 //
-// The tap is off (and costs nothing) until a layout is set. Sources offer frames from their own
-// threads; samples are queued, and samplesReady() is emitted on the application's thread: at
-// most every WakeMs for samples from another thread (each carries its own time, so a detector
-// judges them as if they had come one by one), at once for those offered on that thread,
-// carrying a picture, or while the receiver asks for every frame at once.
+// Whoever wires the program owns the tap and hands it to the capture window, whose links offer
+// it their frames, and to the detector that reads it. The tap is off (and costs nothing) until a
+// layout is set. Sources offer frames from their own threads; samples are queued, and
+// samplesReady() is emitted on the application's thread: at most every WakeMs for samples from
+// another thread (each carries its own time, so a detector judges them as if they had come one
+// by one), at once for those offered on that thread, carrying a picture, or while the receiver
+// asks for every frame at once.
 #include "capture/TapSample.h"
 
 #include <QImage>
@@ -56,13 +58,13 @@ public:
     bool read(const ReadRects& read, TapSample& sample) const;
 
 private:
-    struct Patch {
+    struct Lookup {
         std::vector<SourceOf> pixels; // row by row
         int rect = -1;                // which of rects_ holds them; -1: none
     };
     TapLayout layout_;
     QSize frame_;
-    std::vector<Patch> patches_; // the regions, then the points
+    std::vector<Lookup> lookups_; // the regions, then the points
     std::vector<QRect> rects_;
     std::vector<size_t> offsets_;
     // Kept from frame to frame, so that reading one allocates only the sample's own pixels.
@@ -140,9 +142,6 @@ private:
     class QTimer* pullTimer_ = nullptr;
     class QTimer* wakeTimer_ = nullptr;
 };
-
-// The tap, living on the application's thread.
-BlockTap& blockTap();
 
 // Milliseconds of the monotonic clock the tap's samples are stamped with.
 qint64 monotonicMs();

@@ -33,18 +33,17 @@ void BufferTap::readFormat(GstCaps* caps) {
         raw_ = RawToBgr::forStream(info_);
 }
 
-void BufferTap::offer(GstPad* pad, GstBuffer* buffer) {
-    if (!buffer || !blockTap().active())
+void BufferTap::offer(BlockTap& tap, GstPad* pad, GstBuffer* buffer) {
+    if (!buffer || !tap.active())
         return;
     GstCaps* caps = gst_pad_get_current_caps(pad);
     if (!caps)
         return;
-    offer(caps, buffer, monotonicMs());
+    offer(tap, caps, buffer, monotonicMs());
     gst_caps_unref(caps);
 }
 
-void BufferTap::offer(GstCaps* caps, GstBuffer* buffer, qint64 ms) {
-    BlockTap& tap = blockTap();
+void BufferTap::offer(BlockTap& tap, GstCaps* caps, GstBuffer* buffer, qint64 ms) {
     if (!buffer || !caps || !tap.active())
         return;
     if (!caps_ || !gst_caps_is_equal(caps, caps_))

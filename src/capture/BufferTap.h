@@ -20,11 +20,11 @@ public:
     BufferTap(const BufferTap&) = delete;
     BufferTap& operator=(const BufferTap&) = delete;
 
-    // The buffer that just reached the sink through pad.
-    void offer(GstPad* pad, GstBuffer* buffer);
+    // The buffer that just reached the sink through pad, read for tap.
+    void offer(BlockTap& tap, GstPad* pad, GstBuffer* buffer);
     // A buffer of the stream caps describes, stamped ms: a recording read at its own pace is
     // timed by its own timestamps, not by when its frames were decoded.
-    void offer(GstCaps* caps, GstBuffer* buffer, qint64 ms);
+    void offer(BlockTap& tap, GstCaps* caps, GstBuffer* buffer, qint64 ms);
 
 private:
     void readFormat(GstCaps* caps);

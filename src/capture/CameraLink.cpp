@@ -1,12 +1,14 @@
 // The window's camera link: connect, disconnect and grab into the frame file.
 #include "app/Unit1.h"
+#include "app/Wiring.h"
 #include "capture/CaptureWindow.h"
 #include "platform/Boxes.h"
 #include "platform/Paths.h"
 
 void TForm1::connect() {
     // Assigning destroys the window this one replaces; only the window in capwnd is ever used.
-    capwnd = capture::CaptureWindow::create(QStringLiteral("trein"));
+    // Its links feed the wiring's block tap.
+    capwnd = capture::CaptureWindow::create(QStringLiteral("trein"), wiring().tap());
     if (capwnd)
         capwnd->driverConnect(0);
     else

@@ -168,12 +168,15 @@ void park(std::unique_ptr<FrameSource> source) {
 }
 
 // The parked link if it still delivers, or while no new one may be made; otherwise it is closed
-// before anything is opened anew, as a camera opened twice is busy.
-std::unique_ptr<FrameSource> takeParked() {
+// before anything is opened anew, as a camera opened twice is busy. A link that feeds another
+// tap than the one asked for is closed too.
+std::unique_ptr<FrameSource> takeParked(const BlockTap* tap) {
     Parking& p = parking();
     if (p.expiry)
         p.expiry->stop();
     std::unique_ptr<FrameSource> source = std::move(p.source);
+    if (source && source->tap() != tap)
+        source.reset();
     if (source && !source->delivering()) {
         failed(source.get());
         if (mayOpenAnew())
@@ -254,28 +257,29 @@ void setInProcessSource(SourceMaker maker) {
     inProcessSource() = std::move(maker);
 }
 
-std::unique_ptr<FrameSource> openSource(const QString& source) {
+std::unique_ptr<FrameSource> openSource(const QString& source,
+                                        const std::shared_ptr<BlockTap>& tap) {
     if (inProcessSource())
-        return inProcessSource()();
+        return inProcessSource()(tap);
     if (source.isEmpty())
-        return openDeviceSource(QString());
+        return openDeviceSource(QString(), tap);
     if (source == QLatin1String("demo") || source.startsWith(QLatin1String("demo:")))
-        return openDemoSource(source);
+        return openDemoSource(source, tap);
     if (isPipelineSource(source))
-        return openPipelineSource(source.mid(4));
+        return openPipelineSource(source.mid(4), tap);
     if (source.contains(QLatin1String("://")))
-        return openUriSource(source);
+        return openUriSource(source, tap);
     if (source.startsWith(QLatin1String("/dev/")))
-        return openDeviceSource(source);
+        return openDeviceSource(source, tap);
     const QFileInfo info(source);
     if (info.isDir())
-        return openFolderSource(info.absoluteFilePath());
+        return openFolderSource(info.absoluteFilePath(), tap);
     if (info.isFile()) {
         gchar* uri =
             gst_filename_to_uri(QFile::encodeName(info.absoluteFilePath()).constData(), nullptr);
         if (!uri)
             return nullptr;
-        auto opened = openUriSource(QString::fromUtf8(uri));
+        auto opened = openUriSource(QString::fromUtf8(uri), tap);
         g_free(uri);
         return opened;
     }
@@ -284,6 +288,7 @@ std::unique_ptr<FrameSource> openSource(const QString& source) {
 
 struct CaptureWindow::Impl {
     QString name;
+    std::shared_ptr<BlockTap> tap;
     std::unique_ptr<FrameSource> source;
     QImage frame;
 };
@@ -291,7 +296,8 @@ struct CaptureWindow::Impl {
 CaptureWindow::CaptureWindow() : impl_(std::make_unique<Impl>()) {}
 CaptureWindow::~CaptureWindow() = default;
 
-std::unique_ptr<CaptureWindow> CaptureWindow::create(const QString& name) {
+std::unique_ptr<CaptureWindow> CaptureWindow::create(const QString& name,
+                                                     std::shared_ptr<BlockTap> tap) {
     if (!gstreamerStarted())
         return nullptr;
     for (const QString& element : required())
@@ -299,6 +305,7 @@ std::unique_ptr<CaptureWindow> CaptureWindow::create(const QString& name) {
             return nullptr;
     std::unique_ptr<CaptureWindow> window(new CaptureWindow());
     window->impl_->name = name;
+    window->impl_->tap = std::move(tap);
     return window;
 }
 
@@ -308,10 +315,10 @@ bool CaptureWindow::driverConnect(int index) {
         park(std::move(impl_->source));
     if (index != 0)
         return false;
-    impl_->source = takeParked();
+    impl_->source = takeParked(impl_->tap.get());
     if (!impl_->source && mayOpenAnew()) {
         attempted();
-        impl_->source = openSource(driverSource());
+        impl_->source = openSource(driverSource(), impl_->tap);
         if (impl_->source)
             impl_->source->driverGeneration = generation();
         if (!impl_->source) {

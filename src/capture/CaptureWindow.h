@@ -7,6 +7,8 @@
 
 namespace capture {
 
+class BlockTap;
+
 // What driver 0 is: a device path, a video file or URI, a folder of images, "gst:<pipeline>",
 // or "demo". Empty means the first video capture device found. Setting it starts replays (a
 // video file, a folder, the demo) from their beginning and closes a parked link.
@@ -60,8 +62,10 @@ ParkedLink parkedLink();
 // buffer and saves the buffer as a bitmap file. Every operation reports success as a bool.
 class CaptureWindow {
 public:
-    // nullptr when the capture library can't start.
-    static std::unique_ptr<CaptureWindow> create(const QString& name);
+    // nullptr when the capture library can't start. tap: where its links offer their frames'
+    // samples (none: nowhere); a parked link is taken back only by a window with its tap.
+    static std::unique_ptr<CaptureWindow> create(const QString& name,
+                                                 std::shared_ptr<BlockTap> tap = nullptr);
     ~CaptureWindow();
 
     bool driverConnect(int index);

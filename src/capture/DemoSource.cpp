@@ -13,14 +13,19 @@ namespace {
 // tap's pixels of the frames a camera would have delivered since.
 class DemoSource final : public FrameSource {
 public:
-    DemoSource(std::shared_ptr<ReplayPlace> place, std::optional<demo::Conditions> conditions)
-        : place_(std::move(place)) {
+    DemoSource(std::shared_ptr<ReplayPlace> place, std::optional<demo::Conditions> conditions,
+               std::shared_ptr<BlockTap> tap)
+        : FrameSource(std::move(tap)), place_(std::move(place)) {
         if (conditions)
             world_ = std::make_unique<demo::World>(*conditions);
         tapMs_ = clockMs();
-        blockTap().setPuller(this, [this] { feedTap(); });
+        if (BlockTap* sampled = this->tap())
+            sampled->setPuller(this, [this] { feedTap(); });
     }
-    ~DemoSource() override { blockTap().dropPuller(this); }
+    ~DemoSource() override {
+        if (BlockTap* sampled = tap())
+            sampled->dropPuller(this);
+    }
 
     bool grab(QImage& frame) override {
         const qint64 sceneMs = clockMs() - place_->demoOriginMs.value_or(0);
@@ -43,7 +48,7 @@ private:
 constexpr qint64 DemoFrameMs = 40;
 
 void DemoSource::feedTap() {
-    BlockTap& tap = blockTap();
+    BlockTap& tap = *this->tap();
     const qint64 now = clockMs();
     // From now on after a pause or a clock set back: no burst of the frames in between.
     if (now < tapMs_ || now - tapMs_ > 2000)
@@ -86,7 +91,8 @@ void DemoSource::feedTap() {
 
 } // namespace
 
-std::unique_ptr<FrameSource> openDemoSource(const QString& source) {
+std::unique_ptr<FrameSource> openDemoSource(const QString& source,
+                                            const std::shared_ptr<BlockTap>& tap) {
     std::optional<demo::Conditions> conditions;
     if (source != QLatin1String("demo")) {
         conditions = demo::parseConditions(source);
@@ -96,7 +102,7 @@ std::unique_ptr<FrameSource> openDemoSource(const QString& source) {
     auto place = replayPlace();
     if (!place->demoOriginMs)
         place->demoOriginMs = clockMs();
-    return std::make_unique<DemoSource>(std::move(place), conditions);
+    return std::make_unique<DemoSource>(std::move(place), conditions, tap);
 }
 
 } // namespace capture

@@ -26,8 +26,9 @@ QStringList listImages(const QDir& folder) {
 
 class FolderSource final : public FrameSource {
 public:
-    FolderSource(QDir folder, QStringList files)
-        : folder_(folder), files_(std::move(files)), place_(replayPlace()) {}
+    FolderSource(QDir folder, QStringList files, std::shared_ptr<BlockTap> tap)
+        : FrameSource(std::move(tap)), folder_(folder), files_(std::move(files)),
+          place_(replayPlace()) {}
 
     bool grab(QImage& frame) override {
         ReplayPlace& place = *place_;
@@ -48,7 +49,8 @@ public:
         reader.setAutoTransform(false);
         frame = reader.read();
         // A replay's frames come only as they are grabbed: the tap sees those.
-        blockTap().offerImage(frame, monotonicMs());
+        if (BlockTap* sampled = tap())
+            sampled->offerImage(frame, monotonicMs());
         return !frame.isNull();
     }
 
@@ -64,12 +66,13 @@ private:
 
 } // namespace
 
-std::unique_ptr<FrameSource> openFolderSource(const QString& folder) {
+std::unique_ptr<FrameSource> openFolderSource(const QString& folder,
+                                              const std::shared_ptr<BlockTap>& tap) {
     QDir dir(folder);
     if (!dir.exists())
         return nullptr;
     // Listed afresh on every connect, so frames added meanwhile are found.
-    return std::make_unique<FolderSource>(dir, listImages(dir));
+    return std::make_unique<FolderSource>(dir, listImages(dir), tap);
 }
 
 } // namespace capture

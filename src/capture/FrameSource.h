@@ -10,9 +10,15 @@
 
 namespace capture {
 
+class BlockTap;
+
 class FrameSource {
 public:
+    // tap: where the source offers its frames' samples; none, and it offers none. The source
+    // keeps it for as long as it lives, parked or not.
+    explicit FrameSource(std::shared_ptr<BlockTap> tap = nullptr) : tap_(std::move(tap)) {}
     virtual ~FrameSource() = default;
+    BlockTap* tap() const { return tap_.get(); }
     // The newest frame, or false when none comes in time.
     virtual bool grab(QImage& frame) = 0;
 
@@ -28,15 +34,19 @@ public:
     bool failureCounted = false;
     // The driver as it was set when this was opened; a link to a driver set since is closed.
     quint64 driverGeneration = 0;
+
+private:
+    std::shared_ptr<BlockTap> tap_;
 };
 
-// nullptr when the source can't be reached.
-std::unique_ptr<FrameSource> openSource(const QString& source);
+// nullptr when the source can't be reached. Its frames' samples go to tap, when there is one.
+std::unique_ptr<FrameSource> openSource(const QString& source,
+                                        const std::shared_ptr<BlockTap>& tap = nullptr);
 
 // Driver 0 served from inside the program, over whatever source is named: while set, every
 // connect opens what this makes. A replay hands the window the frame of the moment this way.
 // An empty function puts the named source back.
-using SourceMaker = std::function<std::unique_ptr<FrameSource>()>;
+using SourceMaker = std::function<std::unique_ptr<FrameSource>(const std::shared_ptr<BlockTap>&)>;
 void setInProcessSource(SourceMaker maker);
 
 // A video file or URI read at its own pace rather than in real time: the same decoding as a
@@ -45,12 +55,17 @@ void setInProcessSource(SourceMaker maker);
 // uridecodebin) are elements inside it. nullptr when the elements can't be made.
 GstElement* recordingPipeline(const QString& uri, GstElement** sink, GstElement** decoder);
 
-std::unique_ptr<FrameSource> openDeviceSource(const QString& devicePath);
-std::unique_ptr<FrameSource> openPipelineSource(const QString& description);
-std::unique_ptr<FrameSource> openUriSource(const QString& uri);
-std::unique_ptr<FrameSource> openFolderSource(const QString& folder);
+std::unique_ptr<FrameSource> openDeviceSource(const QString& devicePath,
+                                              const std::shared_ptr<BlockTap>& tap = nullptr);
+std::unique_ptr<FrameSource> openPipelineSource(const QString& description,
+                                                const std::shared_ptr<BlockTap>& tap = nullptr);
+std::unique_ptr<FrameSource> openUriSource(const QString& uri,
+                                           const std::shared_ptr<BlockTap>& tap = nullptr);
+std::unique_ptr<FrameSource> openFolderSource(const QString& folder,
+                                              const std::shared_ptr<BlockTap>& tap = nullptr);
 // "demo", or "demo:" with one of its conditions.
-std::unique_ptr<FrameSource> openDemoSource(const QString& source);
+std::unique_ptr<FrameSource> openDemoSource(const QString& source,
+                                            const std::shared_ptr<BlockTap>& tap = nullptr);
 
 // What keeps driver 0 from delivering, as GStreamer or the source says it. GStreamer's words
 // are kept over a source's own vaguer account; a missing plugin is also kept apart for the

@@ -203,7 +203,8 @@ GstCaps* modesOfChosenSize(GstCaps* offered) {
 class GstSource final : public FrameSource {
 public:
     // Takes the pipeline; sink is an element inside it.
-    GstSource(GstElement* pipeline, GstElement* sink, std::shared_ptr<ReplayPlace> place);
+    GstSource(GstElement* pipeline, GstElement* sink, std::shared_ptr<BlockTap> tap,
+              std::shared_ptr<ReplayPlace> place);
     ~GstSource() override;
 
     // Starts the pipeline without waiting for it. False when it fails at once.
@@ -243,12 +244,13 @@ private:
     // one for every grab costs a page fault for each 4 KiB of it, more than the conversion.
     QImage picture_;
     // A few pixels of every frame for the block tap, on the streaming thread.
-    BufferTap tap_;
+    BufferTap bufferTap_;
 };
 
-GstSource::GstSource(GstElement* pipeline, GstElement* sink, std::shared_ptr<ReplayPlace> place)
-    : pipeline_(pipeline), sink_(GST_APP_SINK(gst_object_ref(sink))), place_(std::move(place)),
-      replay_(place_ != nullptr) {
+GstSource::GstSource(GstElement* pipeline, GstElement* sink, std::shared_ptr<BlockTap> tap,
+                     std::shared_ptr<ReplayPlace> place)
+    : FrameSource(std::move(tap)), pipeline_(pipeline), sink_(GST_APP_SINK(gst_object_ref(sink))),
+      place_(std::move(place)), replay_(place_ != nullptr) {
     g_signal_connect(pipeline_, "deep-element-added", G_CALLBACK(onDeepElementAdded), nullptr);
     GstBus* bus = gst_element_get_bus(pipeline_);
     // Nobody pops the bus, so nothing is queued on it: only failure and end are noted. What
@@ -328,8 +330,9 @@ GstBusSyncReply GstSource::onMessage(GstBus*, GstMessage* message, gpointer self
 GstPadProbeReturn GstSource::onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self) {
     auto* source = static_cast<GstSource*>(self);
     source->lastFrameUs_.store(g_get_monotonic_time(), std::memory_order_relaxed);
-    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER)
-        source->tap_.offer(pad, GST_PAD_PROBE_INFO_BUFFER(info));
+    BlockTap* tap = source->tap();
+    if (tap && (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER))
+        source->bufferTap_.offer(*tap, pad, GST_PAD_PROBE_INFO_BUFFER(info));
     return GST_PAD_PROBE_OK;
 }
 
@@ -466,8 +469,9 @@ bool GstSource::convertRaw(GstBuffer* buffer, QImage& frame) {
 }
 
 std::unique_ptr<FrameSource> started(GstElement* pipeline, GstElement* sink,
+                                     std::shared_ptr<BlockTap> tap,
                                      std::shared_ptr<ReplayPlace> place = nullptr) {
-    auto source = std::make_unique<GstSource>(pipeline, sink, std::move(place));
+    auto source = std::make_unique<GstSource>(pipeline, sink, std::move(tap), std::move(place));
     if (!source->start())
         return nullptr;
     return source;
@@ -475,7 +479,7 @@ std::unique_ptr<FrameSource> started(GstElement* pipeline, GstElement* sink,
 
 // source ! decodebin ! sink: raw video passes as it is, anything compressed but JPEG is
 // decoded. With a frame size chosen, a camera that offers that size is asked for it.
-std::unique_ptr<FrameSource> decodedSource(GstElement* source) {
+std::unique_ptr<FrameSource> decodedSource(GstElement* source, std::shared_ptr<BlockTap> tap) {
     GstElement* pipeline = GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(nullptr)));
     GstElement* sink = makeSink();
     GstElement* decoder = sink ? makeDecoder("decodebin", sink) : nullptr;
@@ -512,7 +516,7 @@ std::unique_ptr<FrameSource> decodedSource(GstElement* source) {
         gst_object_unref(pipeline);
         return nullptr;
     }
-    return started(pipeline, sink);
+    return started(pipeline, sink, std::move(tap));
 }
 
 GstElement* firstCamera() {
@@ -543,7 +547,8 @@ int pipelinesOpen() {
     return openCount;
 }
 
-std::unique_ptr<FrameSource> openDeviceSource(const QString& devicePath) {
+std::unique_ptr<FrameSource> openDeviceSource(const QString& devicePath,
+                                              const std::shared_ptr<BlockTap>& tap) {
     GstElement* source = nullptr;
     if (devicePath.isEmpty()) {
         source = firstCamera();
@@ -554,10 +559,11 @@ std::unique_ptr<FrameSource> openDeviceSource(const QString& devicePath) {
     }
     if (!source)
         return nullptr;
-    return decodedSource(source);
+    return decodedSource(source, tap);
 }
 
-std::unique_ptr<FrameSource> openPipelineSource(const QString& description) {
+std::unique_ptr<FrameSource> openPipelineSource(const QString& description,
+                                                const std::shared_ptr<BlockTap>& tap) {
     // The description yields raw video; a converter passes the formats the sink takes and turns
     // any other into one of them. The capsfilter asks for the chosen frame size where the
     // description's last element offers it.
@@ -596,12 +602,13 @@ std::unique_ptr<FrameSource> openPipelineSource(const QString& description) {
         gst_object_unref(pad);
         gst_object_unref(filter);
     }
-    auto source = started(pipeline, sink);
+    auto source = started(pipeline, sink, tap);
     gst_object_unref(sink);
     return source;
 }
 
-std::unique_ptr<FrameSource> openUriSource(const QString& uri) {
+std::unique_ptr<FrameSource> openUriSource(const QString& uri,
+                                           const std::shared_ptr<BlockTap>& tap) {
     std::shared_ptr<ReplayPlace> place = replayPlace();
     if (place->ended)
         return nullptr;
@@ -622,7 +629,7 @@ std::unique_ptr<FrameSource> openUriSource(const QString& uri) {
         place->positionNs = 0;
         place->atMs = clockMs();
     }
-    return started(pipeline, sink, std::move(place));
+    return started(pipeline, sink, tap, std::move(place));
 }
 
 GstElement* recordingPipeline(const QString& uri, GstElement** sink, GstElement** decoder) {

@@ -1,11 +1,14 @@
 #pragma once
-// Which way a train went past the two blocks: from block 1 to block 2 or back.
+// Which way a train went past the two blocks, as text: the record's direction column and a
+// timetable line's last word.
+#include "blocks/Direction.h"
+
 #include <QString>
 #include <QStringView>
 
 namespace record {
 
-enum class Direction { Unknown, OneToTwo, TwoToOne };
+using Direction = blocks::Direction;
 
 // "1→2", "2→1", or empty when unknown: the form of the record's direction column.
 QString directionText(Direction direction);

@@ -88,12 +88,12 @@ void PassageKeeper::passage(const Sighting& seen) {
     row.date = seen.at.date();
     const QTime time = seen.at.time();
     row.time = QTime(time.hour(), time.minute(), time.second());
-    const Match match = matcher(seen.at).passage(seen.at, directionFromText(seen.direction));
+    const Match match = matcher(seen.at).passage(seen.at, seen.direction);
     applyMatch(row, match);
     row.train = !seen.labelIsLine                ? seen.label
                 : match.kind == RowKind::Matched ? match.label
                                                  : QString();
-    row.direction = directionFromText(seen.direction);
+    row.direction = seen.direction;
     row.seenS = wholeSeconds(seen.seenMs);
     if (blockDistanceM > 0 && seen.frontGapMs && seen.coveredMs) {
         const double gapS = double(*seen.frontGapMs) / 1000.0;

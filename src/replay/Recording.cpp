@@ -84,9 +84,9 @@ public:
 
     qint64 ms() const override { return ms_; }
 
-    void tap(qint64 ms) override {
+    void tap(capture::BlockTap& tap, qint64 ms) override {
         if (GstSample* sample = kept_.empty() ? nullptr : kept_[current_])
-            tap_.offer(gst_sample_get_caps(sample), gst_sample_get_buffer(sample), ms);
+            tap_.offer(tap, gst_sample_get_caps(sample), gst_sample_get_buffer(sample), ms);
     }
 
     int kept() const override { return int(kept_.size()); }
@@ -265,9 +265,9 @@ public:
     }
 
     qint64 ms() const override { return qint64(index_) * 1000 / perSecond_; }
-    void tap(qint64 ms) override {
+    void tap(capture::BlockTap& tap, qint64 ms) override {
         if (!kept_.empty())
-            capture::blockTap().offerImage(kept_[current_], ms);
+            tap.offerImage(kept_[current_], ms);
     }
     bool picture(QImage& frame, bool before) override {
         frame = kept_.empty() ? QImage() : kept_[before ? before_ : current_];

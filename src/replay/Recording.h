@@ -6,6 +6,10 @@
 #include <QString>
 #include <memory>
 
+namespace capture {
+class BlockTap;
+}
+
 namespace replay {
 
 class Recording {
@@ -16,7 +20,7 @@ public:
     // The current frame's time into the recording, in milliseconds; never goes back.
     virtual qint64 ms() const = 0;
     // Offers the current frame to the block tap, stamped ms.
-    virtual void tap(qint64 ms) = 0;
+    virtual void tap(capture::BlockTap& tap, qint64 ms) = 0;
     // The current frame whole, as a grab converts it (before --size fitting); or the one
     // before it, which was still in view until the current frame's time.
     virtual bool picture(QImage& frame, bool before = false) = 0;

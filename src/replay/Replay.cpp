@@ -45,8 +45,10 @@ private:
 // Driver 0 as the replay serves it: the frame in view at the moment of the scan tick.
 class FrameOfTheMoment final : public capture::FrameSource {
 public:
-    FrameOfTheMoment(Recording& recording, const bool& before)
-        : recording_(recording), before_(before) {}
+    // The recording offers its frames to tap itself, every one of them (Recording::tap).
+    FrameOfTheMoment(Recording& recording, const bool& before,
+                     std::shared_ptr<capture::BlockTap> tap)
+        : FrameSource(std::move(tap)), recording_(recording), before_(before) {}
     bool grab(QImage& frame) override { return recording_.picture(frame, before_); }
     bool delivering() const override { return true; }
 
@@ -217,8 +219,9 @@ ReplayResult run(const ReplayOptions& options) {
     platform::setClock(&clock);
     bool before = false;
     capture::setDriverSource(options.recording);
-    capture::setInProcessSource(
-        [&] { return std::make_unique<FrameOfTheMoment>(*recording, before); });
+    capture::setInProcessSource([&](const std::shared_ptr<capture::BlockTap>& tap) {
+        return std::make_unique<FrameOfTheMoment>(*recording, before, tap);
+    });
     const platform::BoxHandler boxes =
         platform::setBoxHandler([&result](platform::BoxKind, const QString&, const QString& text) {
             result.boxes << text;
@@ -268,7 +271,7 @@ ReplayResult run(const ReplayOptions& options) {
                 tick(ms);
                 nextTick += 1000;
             }
-            recording->tap(ms);
+            recording->tap(*form.wiring().tap(), ms);
             settle();
         };
 

@@ -5,9 +5,6 @@
 
 namespace steady {
 
-const QString OneToTwo = QStringLiteral("1\u21922");
-const QString TwoToOne = QStringLiteral("2\u21921");
-
 namespace {
 
 // How fast references follow: the empty track's blocks over about 15 seconds, the points along
@@ -44,11 +41,11 @@ SteadyDetector::SteadyDetector(QObject* parent) : QObject(parent) {
     qRegisterMetaType<steady::Passage>();
 }
 
-void SteadyDetector::setLayout(const WatchLayout& layout) {
+void SteadyDetector::setLayout(const SteadyLayout& layout) {
     const bool moved =
         layout.tap.regions != layout_.tap.regions || layout.picture != layout_.picture;
     layout_ = layout;
-    picture_.setLayout(layout.along);
+    scene_.setLayout(layout.along);
     if (moved)
         blocks_ = {};
     if (episode_.active) {
@@ -84,8 +81,8 @@ void SteadyDetector::startWarmUp(qint64 ms) {
 }
 
 void SteadyDetector::feed(const capture::TapSample& sample) {
-    if (sample.regions[0].size() != AreaSize * AreaSize ||
-        sample.regions[1].size() != AreaSize * AreaSize ||
+    if (sample.regions[0].size() != RegionSize * RegionSize ||
+        sample.regions[1].size() != RegionSize * RegionSize ||
         sample.points.size() != layout_.tap.points.size())
         return;
     if (started_) {
@@ -124,36 +121,36 @@ void SteadyDetector::feed(const capture::TapSample& sample) {
 
     // Each block is judged against its own brightness; the scene's light only steers the points
     // along the line that tell which way a change spread.
-    const Light light = picture_.hasReference() ? picture_.lightOf(sample.points) : Light{};
+    const Light light = scene_.hasReference() ? scene_.lightOf(sample.points) : Light{};
     if (warming_)
         warmUp(sample, light, dt);
     else
         watch(sample, light, dt);
     for (size_t i = 0; i < 2; ++i)
-        blocks_[i].watch.remember(sample.regions[i]);
+        blocks_[i].baseline.remember(sample.regions[i]);
     last_ = sample;
     twoBackMs_ = sample.ms - dt; // for the next frame
 }
 
 void SteadyDetector::warmUp(const capture::TapSample& sample, const Light& light, qint64 dt) {
     const qint64 ms = sample.ms;
-    if (!picture_.hasReference())
-        picture_.adopt(sample.points, light);
+    if (!scene_.hasReference())
+        scene_.adopt(sample.points, light);
     else
-        picture_.look(sample.points, light, ms, weightFor(dt, WarmFollowMs));
+        scene_.look(sample.points, light, ms, weightFor(dt, WarmFollowMs));
     int unsteady = 0;
     QStringList outside;
     for (size_t i = 0; i < 2; ++i) {
         Block& b = blocks_[i];
-        const Area& area = sample.regions[i];
+        const Region& region = sample.regions[i];
         if (dt > 0 && dt < NoiseGapMs)
-            b.watch.noteNoise(area);
-        unsteady = std::max(unsteady, b.watch.unsteadiness(area));
-        if (!b.watch.hasReference())
-            b.watch.adopt(area, Light{});
+            b.baseline.noteNoise(region);
+        unsteady = std::max(unsteady, b.baseline.unsteadiness(region));
+        if (!b.baseline.hasReference())
+            b.baseline.adopt(region, Light{});
         else
-            b.watch.follow(area, Light{}, weightFor(dt, WarmFollowMs));
-        b.score = b.watch.measure(area, Light{}, dt);
+            b.baseline.follow(region, Light{}, weightFor(dt, WarmFollowMs));
+        b.score = b.baseline.measure(region, Light{}, dt);
         if (!b.score)
             outside << QString::number(i + 1);
     }
@@ -177,7 +174,7 @@ void SteadyDetector::warmUp(const capture::TapSample& sample, const Light& light
     }
 }
 
-void SteadyDetector::follow(Block& b, int index, const Area& area, qint64 ms, qint64 dt) {
+void SteadyDetector::follow(Block& b, int index, const Region& region, qint64 ms, qint64 dt) {
     const int score = b.score.value_or(100);
     if (score < QuietPercent) {
         if (!b.quietSince)
@@ -186,16 +183,16 @@ void SteadyDetector::follow(Block& b, int index, const Area& area, qint64 ms, qi
         // The camera's noise is learnt on the empty track alone: two quiet frames in a row, no
         // train in view (the dark body between lit windows is quiet, its steps are not noise).
         if (dt > 0 && dt < NoiseGapMs && !episode_.active && *b.quietSince < ms)
-            b.watch.noteNoise(area);
+            b.baseline.noteNoise(region);
         if (ms - *b.quietSince >= 500)
-            b.watch.follow(area, Light{}, weightFor(dt, BlockFollowMs));
+            b.baseline.follow(region, Light{}, weightFor(dt, BlockFollowMs));
         // Lined up a pixel or two off for a while: the camera has moved; its view as it is now
         // is the empty track.
-        if (b.watch.shift() != QPoint()) {
+        if (b.baseline.shift() != QPoint()) {
             if (!b.shiftedSince)
                 b.shiftedSince = ms;
             else if (ms - *b.shiftedSince >= ShiftedMs) {
-                b.watch.adopt(area, Light{});
+                b.baseline.adopt(region, Light{});
                 b.shiftedSince.reset();
             }
         } else {
@@ -208,13 +205,13 @@ void SteadyDetector::follow(Block& b, int index, const Area& area, qint64 ms, qi
     if (!b.changedSince)
         b.changedSince = ms;
     // A view that came back after it was replaced: whatever stood on the block has left.
-    if (b.watch.hasKept()) {
-        const std::optional<int> kept = b.watch.measureKept(area, Light{});
+    if (b.baseline.hasKept()) {
+        const std::optional<int> kept = b.baseline.measureKept(region, Light{});
         if (kept && *kept < QuietPercent) {
             if (!b.keptMatchSince)
                 b.keptMatchSince = ms;
             else if (ms - *b.keptMatchSince >= 1000) {
-                b.watch.restoreKept(area, Light{});
+                b.baseline.restoreKept(region, Light{});
                 b.keptAt.reset();
                 b.keptMatchSince.reset();
                 b.changedSince.reset();
@@ -233,10 +230,10 @@ void SteadyDetector::follow(Block& b, int index, const Area& area, qint64 ms, qi
     // Changed for too long to be a train going by: a train that stands, a parked wagon,
     // snow that settled, a camera that moved. Its view now is the empty track.
     if (ms - *b.changedSince >= StuckMs) {
-        b.watch.keepAside();
+        b.baseline.keepAside();
         b.keptAt = ms;
         b.keptMatchSince.reset();
-        b.watch.adopt(area, Light{});
+        b.baseline.adopt(region, Light{});
         b.changedSince.reset();
         b.quietSince = ms;
         b.busy = false;
@@ -253,15 +250,15 @@ void SteadyDetector::watch(const capture::TapSample& sample, const Light& light,
     tellPending(ms);
     for (size_t i = 0; i < 2; ++i) {
         Block& b = blocks_[i];
-        b.aloneBefore = b.watch.alone();
-        b.score = b.watch.measure(sample.regions[i], Light{}, dt);
+        b.aloneBefore = b.baseline.alone();
+        b.score = b.baseline.measure(sample.regions[i], Light{}, dt);
     }
-    picture_.look(sample.points, light, ms, weightFor(dt, PictureFollowMs));
+    scene_.look(sample.points, light, ms, weightFor(dt, PictureFollowMs));
 
     QStringList outside;
     for (size_t i = 0; i < 2; ++i) {
         Block& b = blocks_[i];
-        const Area& area = sample.regions[i];
+        const Region& region = sample.regions[i];
         if (!b.score)
             outside << QString::number(i + 1);
         const bool above = b.score && *b.score >= BusyPercent;
@@ -286,10 +283,10 @@ void SteadyDetector::watch(const capture::TapSample& sample, const Light& light,
         // One frame could be a flake or a drop; two in a row, or one of a slow camera, is not.
         b.busy = above && (b.busyRun >= 2 || dt >= 200);
         if (b.keptAt && ms - *b.keptAt > KeptMs) {
-            b.watch.dropKept();
+            b.baseline.dropKept();
             b.keptAt.reset();
         }
-        follow(b, int(i), area, ms, dt);
+        follow(b, int(i), region, ms, dt);
     }
     setProblem(outside.isEmpty()
                    ? QString()
@@ -330,7 +327,7 @@ void SteadyDetector::watch(const capture::TapSample& sample, const Light& light,
         episode_.afterMs[i].reset();
         // What passes a block changes it from frame to frame; a new light on an empty track
         // changes it once.
-        if (ms > episode_.firstMs[i] && b.watch.movement(sample.regions[i]) >= BusyPercent)
+        if (ms > episode_.firstMs[i] && b.baseline.movement(sample.regions[i]) >= BusyPercent)
             ++episode_.moving;
     }
     if (stillView(ms))
@@ -361,7 +358,7 @@ qint64 SteadyDetector::reachedAt(const Block& b, qint64 ms, qint64 dt) const {
     // once a second frame shows it changed too, so the frame before may be the first that did:
     // then halfway between that one and the one before it.
     const qint64 before = ms - dt;
-    if (dt <= BlockWatch::PersistMs && b.aloneBefore && *b.aloneBefore >= BusyPercent)
+    if (dt <= BlockBaseline::PersistMs && b.aloneBefore && *b.aloneBefore >= BusyPercent)
         return before - std::clamp<qint64>(before - twoBackMs_, 0, dt) / 2;
     return before + dt / 2;
 }
@@ -398,7 +395,8 @@ int SteadyDetector::lagOrder(const Episode& e) {
     return best > 0 ? 1 : best < 0 ? -1 : 0;
 }
 
-QString SteadyDetector::directionOf() const {
+Direction SteadyDetector::directionOf() const {
+    using enum Direction;
     // What covered block 1 came to block 2 later, or the other way: the whole passage tells,
     // and a headlight's glow ahead of the train or a tail lamp's behind it can't turn it round.
     if (const int order = lagOrder(episode_))
@@ -412,13 +410,13 @@ QString SteadyDetector::directionOf() const {
     if (tail != 0)
         return tail > 0 ? OneToTwo : TwoToOne;
     // In the same frame (a fast train, a slow camera): the way its front moved along the line.
-    const int along = picture_.direction(episode_.startMs);
+    const int along = scene_.direction(episode_.startMs);
     if (along != 0)
         return along > 0 ? OneToTwo : TwoToOne;
     // Both in the same frame: the one it covered more of was reached first.
     if (episode_.firstScore[0] != episode_.firstScore[1])
         return episode_.firstScore[0] > episode_.firstScore[1] ? OneToTwo : TwoToOne;
-    return {};
+    return Unknown;
 }
 
 void SteadyDetector::tellPending(qint64 ms) {
@@ -436,7 +434,7 @@ bool SteadyDetector::moved(const Episode& e) const {
     const qint64 front = e.firstMs[1] - e.firstMs[0], tail = e.lastMs[1] - e.lastMs[0];
     const bool frontAndTail =
         std::abs(front) * 2 >= frame && std::abs(tail) * 2 >= frame && (front > 0) == (tail > 0);
-    return e.moving >= MovingFrames || frontAndTail || picture_.direction(e.startMs) != 0;
+    return e.moving >= MovingFrames || frontAndTail || scene_.direction(e.startMs) != 0;
 }
 
 bool SteadyDetector::stillView(qint64 ms) {
@@ -467,7 +465,7 @@ void SteadyDetector::endEpisode(qint64 ms) {
         episode_ = {};
         emit trainInViewChanged(false);
         const auto standing = [&](const Block& b) {
-            return b.watch.hasKept() && b.keptAt && *b.keptAt < ended.startMs;
+            return b.baseline.hasKept() && b.keptAt && *b.keptAt < ended.startMs;
         };
         if (standing(blocks_[0]) && standing(blocks_[1])) {
             // Both blocks took a standing train for their empty track before this began: the

@@ -7,10 +7,11 @@
 // split one train in two.
 //
 // Nothing here sees a widget: it is fed samples (capture::BlockTap) and tells by signals.
+#include "blocks/Direction.h"
 #include "capture/TapSample.h"
-#include "steady/BlockWatch.h"
-#include "steady/PictureWatch.h"
-#include "steady/WatchLayout.h"
+#include "steady/BlockBaseline.h"
+#include "steady/SceneBaseline.h"
+#include "steady/SteadyLayout.h"
 
 #include <QObject>
 #include <QString>
@@ -21,13 +22,11 @@
 
 namespace steady {
 
-// "1→2": block 1 first, then block 2; "2→1" the other way.
-extern const QString OneToTwo;
-extern const QString TwoToOne;
+using blocks::Direction;
 
 struct Passage {
-    // OneToTwo, TwoToOne, or empty when it couldn't be told.
-    QString direction;
+    // Block 1 first, then block 2, or the other way; Unknown when it couldn't be told.
+    Direction direction = Direction::Unknown;
     // When the train's front reached each block and its tail left it (sample time, ms): halfway
     // between the last frame without it and the first with it, and the other way at the end.
     std::array<qint64, 2> firstMs{};
@@ -70,8 +69,8 @@ public:
     explicit SteadyDetector(QObject* parent = nullptr);
 
     // Where to look; watching begins anew.
-    void setLayout(const WatchLayout& layout);
-    const WatchLayout& layout() const { return layout_; }
+    void setLayout(const SteadyLayout& layout);
+    const SteadyLayout& layout() const { return layout_; }
     // Begins anew, keeping what it has learnt of the empty track: a first look at it again.
     void restart();
     void feed(const capture::TapSample& sample);
@@ -95,7 +94,7 @@ signals:
 
 private:
     struct Block {
-        BlockWatch watch;
+        BlockBaseline baseline;
         std::optional<int> score;
         int busyRun = 0;
         bool busy = false;
@@ -142,18 +141,18 @@ private:
     void startWarmUp(qint64 ms);
     void warmUp(const capture::TapSample& sample, const Light& light, qint64 dt);
     void watch(const capture::TapSample& sample, const Light& light, qint64 dt);
-    void follow(Block& block, int index, const Area& area, qint64 ms, qint64 dt);
+    void follow(Block& block, int index, const Region& region, qint64 ms, qint64 dt);
     // When what a block shows from this frame on reached it.
     qint64 reachedAt(const Block& block, qint64 ms, qint64 dt) const;
     void endEpisode(qint64 ms);
     void tellPending(qint64 ms);
-    QString directionOf() const;
+    Direction directionOf() const;
     void noteRate(qint64 ms);
     void setProblem(const QString& text);
 
-    WatchLayout layout_;
+    SteadyLayout layout_;
     std::array<Block, 2> blocks_;
-    PictureWatch picture_;
+    SceneBaseline scene_;
     Episode episode_;
     std::optional<Passage> pending_;
     qint64 pendingSince_ = 0;

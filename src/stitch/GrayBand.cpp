@@ -1,12 +1,14 @@
 #include "stitch/GrayBand.h"
 
+#include "pixel/Luma.h"
+
 #include <algorithm>
 
 namespace stitch {
 namespace {
 
 float gray(const uchar* p) {
-    return 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
+    return pixel::luma(p[0], p[1], p[2]);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "stitch/TrainStitcher.h"
 
+#include "pixel/Luma.h"
 #include "stitch/ShiftSearch.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ std::vector<float> grayImage(const QImage& rgb) {
         const uchar* line = rgb.constScanLine(y);
         for (int x = 0; x < rgb.width(); ++x)
             gray[size_t(y) * size_t(rgb.width()) + size_t(x)] =
-                0.299f * line[3 * x] + 0.587f * line[3 * x + 1] + 0.114f * line[3 * x + 2];
+                pixel::luma(line[3 * x], line[3 * x + 1], line[3 * x + 2]);
     }
     return gray;
 }
@@ -146,7 +147,7 @@ double TrainStitcher::differenceFromEmpty(const Column& column,
     double meanA = 0;
     for (int y = 0; y < h; ++y) {
         const uchar* p = column.rgb.data() + 3 * y;
-        a[size_t(y)] = 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
+        a[size_t(y)] = pixel::luma(p[0], p[1], p[2]);
         meanA += a[size_t(y)];
     }
     meanA /= h;

@@ -3,12 +3,12 @@
 #include "platform/TimeFormat.h"
 #include "timetable/Timetable.h"
 
-void TForm1::treinopspoor() {
+void TForm1::treinopspoor(record::Sighting seen) {
     // The field may have been typed over; the log takes what it shows now.
-    const QString label = Edit5->text();
-    const QDateTime now = platform::clock().now();
-    Memo1->appendPlainText(label + QStringLiteral(" kwam om ") +
-                           platform::formatDateTime(u"hh:nn:ss", now, platform::locale()));
-    emit passage(label, now);
+    seen.label = Edit5->text();
+    seen.at = platform::clock().now();
+    Memo1->appendPlainText(seen.label + QStringLiteral(" kwam om ") +
+                           platform::formatDateTime(u"hh:nn:ss", seen.at, platform::locale()));
+    emit passage(seen);
     ++nexttrain;
 }

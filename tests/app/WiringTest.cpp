@@ -88,8 +88,12 @@ TEST_F(WiringTest, APassageCarriesTheLabelAsLoggedAndItsMoment) {
     QSignalSpy passages(form.get(), &TForm1::passage);
     drivePassage(*form);
     ASSERT_EQ(passages.count(), 1);
-    EXPECT_EQ(passages[0][0].toString(), "Trein van 12:01 Zwolle");
-    EXPECT_EQ(passages[0][1].toDateTime(), QDateTime(QDate(2026, 6, 15), QTime(12, 0, 4)));
+    const auto seen = [&](int i) { return passages[i][0].value<record::Sighting>(); };
+    EXPECT_EQ(seen(0).label, "Trein van 12:01 Zwolle");
+    EXPECT_EQ(seen(0).at, QDateTime(QDate(2026, 6, 15), QTime(12, 0, 4)));
+    // The scan cycle's detector tells nothing besides.
+    EXPECT_EQ(seen(0).direction, record::Direction::Unknown);
+    EXPECT_FALSE(seen(0).seenMs);
     EXPECT_EQ(nexttrain, 2);
 
     tick(*form, frontInBlock1());
@@ -99,7 +103,7 @@ TEST_F(WiringTest, APassageCarriesTheLabelAsLoggedAndItsMoment) {
     clock_.advance(1);
     form->scanTick();
     ASSERT_EQ(passages.count(), 2);
-    EXPECT_EQ(passages[1][0].toString(), "Sprinter");
+    EXPECT_EQ(seen(1).label, "Sprinter");
 }
 
 // The window's record prunes old pictures as soon as the window is there.

@@ -417,10 +417,8 @@ TEST(JpegRowsTest, ACutOrDamagedFrameGivesNoRowsAndStrayBytesAreHarmless) {
 
 class BlockTapTest : public CaptureTest {
 protected:
-    void TearDown() override {
-        capture::blockTap().setLayout({});
-        CaptureTest::TearDown();
-    }
+    // The tap the test's capture windows feed.
+    std::shared_ptr<BlockTap> tap_ = std::make_shared<BlockTap>();
     static TapLayout someLayout() {
         TapLayout layout;
         layout.regions[0] = QRect(10, 10, 17, 17);
@@ -433,7 +431,7 @@ protected:
         QVector<TapSample> all;
         (void)QTest::qWaitFor(
             [&] {
-                all += capture::blockTap().take();
+                all += tap_->take();
                 return all.size() >= count;
             },
             timeoutMs);
@@ -442,7 +440,7 @@ protected:
 };
 
 TEST_F(BlockTapTest, OffTakesNothingAndRatesKeepToTheirLimits) {
-    BlockTap& tap = capture::blockTap();
+    BlockTap& tap = *tap_;
     EXPECT_FALSE(tap.wants(0, false));
     tap.setLayout(someLayout());
     ASSERT_TRUE(tap.active());
@@ -466,13 +464,13 @@ TEST_F(BlockTapTest, OffTakesNothingAndRatesKeepToTheirLimits) {
 }
 
 TEST_F(BlockTapTest, ARawCameraIsReadOnEveryFrameWherePainted) {
-    capture::blockTap().setLayout(someLayout());
+    tap_->setLayout(someLayout());
     setClock(0);
-    auto window = connectTo(testPattern("smpte", "YUY2", 160, 120));
+    auto window = connectTo(testPattern("smpte", "YUY2", 160, 120), tap_);
     ASSERT_TRUE(window);
     const QImage frame = firstFrame(*window);
     ASSERT_FALSE(frame.isNull());
-    capture::blockTap().take();
+    tap_->take();
     // 30 frames a second: a second's worth comes in about a second, never in a tenth of it.
     QElapsedTimer timer;
     timer.start();
@@ -489,7 +487,7 @@ TEST_F(BlockTapTest, ARawCameraIsReadOnEveryFrameWherePainted) {
         }
     EXPECT_TRUE(s.picture.isNull());
     // A picture asked for comes with the next sample, as painted.
-    capture::blockTap().askForPicture();
+    tap_->askForPicture();
     const QVector<TapSample> withPicture = collect(1);
     ASSERT_FALSE(withPicture.isEmpty());
     EXPECT_EQ(withPicture.first().picture.size(), QSize(160, 120));
@@ -499,8 +497,8 @@ TEST_F(BlockTapTest, AnMjpegCameraIsDecodedOnlyWhereAndWhenWanted) {
     const QImage picture = gradient({320, 240});
     MjpegHttpServer camera(jpegOf(picture));
     ASSERT_FALSE(camera.url().isEmpty());
-    capture::blockTap().setLayout(someLayout());
-    auto window = connectTo(camera.url());
+    tap_->setLayout(someLayout());
+    auto window = connectTo(camera.url(), tap_);
     ASSERT_TRUE(window);
     const QImage frame = firstFrame(*window);
     ASSERT_FALSE(frame.isNull());
@@ -520,17 +518,17 @@ TEST_F(BlockTapTest, AnMjpegCameraIsDecodedOnlyWhereAndWhenWanted) {
 
 TEST_F(BlockTapTest, TheDemoIsAskedForItsFramesWhileTheTapIsOn) {
     setClock(0);
-    auto window = connectTo(QStringLiteral("demo:night"));
+    auto window = connectTo(QStringLiteral("demo:night"), tap_);
     ASSERT_TRUE(window);
-    capture::blockTap().setLayout(someLayout());
+    tap_->setLayout(someLayout());
     // A second of the program's clock: 25 frames, as a camera would have sent them.
     setClock(1000);
-    capture::blockTap().pull();
-    EXPECT_EQ(capture::blockTap().take().size(), 25);
-    capture::blockTap().setLayout({});
+    tap_->pull();
+    EXPECT_EQ(tap_->take().size(), 25);
+    tap_->setLayout({});
     setClock(2000);
-    capture::blockTap().pull();
-    EXPECT_TRUE(capture::blockTap().take().isEmpty());
+    tap_->pull();
+    EXPECT_TRUE(tap_->take().isEmpty());
 }
 
 // Samples offered from a source's own thread, the last with a picture if one is given; then
@@ -540,8 +538,7 @@ struct Told {
     QVector<TapSample> taken;
 };
 
-Told offeredFromAThread(int count, const QImage& pictureOfLast = {}) {
-    BlockTap& tap = capture::blockTap();
+Told offeredFromAThread(BlockTap& tap, int count, const QImage& pictureOfLast = {}) {
     // What an earlier test left posted is not this one's.
     QCoreApplication::sendPostedEvents(&tap, QEvent::MetaCall);
     (void)tap.take();
@@ -567,10 +564,10 @@ Told offeredFromAThread(int count, const QImage& pictureOfLast = {}) {
 }
 
 TEST_F(BlockTapTest, AThreadsSamplesWaitForTheWakeUnlessATrainIsInViewOrAPictureCame) {
-    BlockTap& tap = capture::blockTap();
+    BlockTap& tap = *tap_;
     tap.setLayout(someLayout());
     // Not told at once; the wake brings them all, in order, with their own times.
-    const Told waiting = offeredFromAThread(20);
+    const Told waiting = offeredFromAThread(tap, 20);
     EXPECT_EQ(waiting.wakes, 0);
     EXPECT_TRUE(waiting.taken.isEmpty());
     int wakes = 0;
@@ -590,7 +587,7 @@ TEST_F(BlockTapTest, AThreadsSamplesWaitForTheWakeUnlessATrainIsInViewOrAPicture
 
     // A train in view: told as they come.
     tap.setPrompt(true);
-    const Told prompt = offeredFromAThread(3);
+    const Told prompt = offeredFromAThread(tap, 3);
     tap.setPrompt(false);
     EXPECT_EQ(prompt.wakes, 1);
     EXPECT_EQ(prompt.taken.size(), 3);
@@ -598,7 +595,7 @@ TEST_F(BlockTapTest, AThreadsSamplesWaitForTheWakeUnlessATrainIsInViewOrAPicture
     // The train's picture: told at once, with the samples before it.
     QImage picture(8, 8, QImage::Format_BGR888);
     picture.fill(Qt::red);
-    const Told withPicture = offeredFromAThread(3, picture);
+    const Told withPicture = offeredFromAThread(tap, 3, picture);
     EXPECT_EQ(withPicture.wakes, 1);
     ASSERT_EQ(withPicture.taken.size(), 3);
     EXPECT_FALSE(withPicture.taken.last().picture.isNull());

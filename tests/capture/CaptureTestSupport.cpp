@@ -19,9 +19,10 @@ void CaptureTest::TearDown() {
     AppTest::TearDown();
 }
 
-std::unique_ptr<capture::CaptureWindow> CaptureTest::connectTo(const QString& source) {
+std::unique_ptr<capture::CaptureWindow>
+CaptureTest::connectTo(const QString& source, std::shared_ptr<capture::BlockTap> tap) {
     capture::setDriverSource(source);
-    auto window = capture::CaptureWindow::create(QStringLiteral("trein"));
+    auto window = capture::CaptureWindow::create(QStringLiteral("trein"), std::move(tap));
     if (window)
         window->driverConnect(0);
     return window;

@@ -3,8 +3,8 @@
 #include "support/AppTest.h"
 
 #include <QColor>
-#include <gst/gst.h>
 #include <QImage>
+#include <gst/gst.h>
 #include <memory>
 #include <vector>
 
@@ -15,8 +15,9 @@ class CaptureTest : public testsupport::AppTest {
 protected:
     void TearDown() override;
 
-    // A fresh capture window connected to source.
-    std::unique_ptr<capture::CaptureWindow> connectTo(const QString& source);
+    // A fresh capture window connected to source, its links feeding tap when one is given.
+    std::unique_ptr<capture::CaptureWindow>
+    connectTo(const QString& source, std::shared_ptr<capture::BlockTap> tap = nullptr);
     // Grabs and saves to the frame file; the saved picture, or a null one when either failed.
     QImage grabFrame(capture::CaptureWindow& window);
     // The same for a real pipeline, which needs a moment to start (a decoder loading, a stream

@@ -1,6 +1,7 @@
 // A reconnect takes back a live link that still delivers and makes anew one that doesn't.
 #include "CaptureTestSupport.h"
 
+#include "capture/BlockTap.h"
 #include "capture/FrameSource.h"
 #include "platform/BitmapFile.h"
 #include "support/RowName.h"
@@ -232,6 +233,38 @@ TEST_F(ReconnectTest, AnotherDriverIsOpenedAnew) {
     fresh->driverConnect(0);
     EXPECT_EQ(capture::pipelinesBuilt(), built + 1);
     EXPECT_TRUE(isSolid(firstFrame(*fresh), Blue, 4));
+}
+
+// A link feeds the tap it was opened for: taken back by a window with that tap, it goes on
+// feeding it; a window with another tap (or none) gets a link of its own.
+TEST_F(ReconnectTest, AParkedLinkIsTakenBackOnlyWithItsTap) {
+    const auto tap = std::make_shared<capture::BlockTap>();
+    capture::TapLayout layout;
+    layout.points = {QPoint(3, 3)};
+    tap->setLayout(layout);
+    auto window = connectTo(liveSource("red"), tap);
+    ASSERT_TRUE(window);
+    ASSERT_FALSE(firstFrame(*window).isNull());
+    const quint64 built = capture::pipelinesBuilt();
+
+    window->driverDisconnect();
+    window = capture::CaptureWindow::create(QStringLiteral("trein"), tap);
+    ASSERT_TRUE(window->driverConnect(0));
+    EXPECT_EQ(capture::pipelinesBuilt(), built);
+    (void)tap->take();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tap->take().isEmpty(); }, FrameWaitMs));
+
+    for (const std::shared_ptr<capture::BlockTap>& other :
+         {std::make_shared<capture::BlockTap>(), std::shared_ptr<capture::BlockTap>()}) {
+        SCOPED_TRACE(other ? "another tap" : "no tap");
+        const quint64 before = capture::pipelinesBuilt();
+        window->driverDisconnect();
+        ASSERT_EQ(capture::parkedLink(), ParkedLink::Delivering);
+        window = capture::CaptureWindow::create(QStringLiteral("trein"), other);
+        ASSERT_TRUE(window->driverConnect(0));
+        EXPECT_EQ(capture::pipelinesBuilt(), before + 1);
+        EXPECT_TRUE(isSolid(firstFrame(*window), Red, 4));
+    }
 }
 
 TEST_F(ReconnectTest, OnlyTheLatestDisconnectedLinkIsKept) {

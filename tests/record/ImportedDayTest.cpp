@@ -38,15 +38,15 @@ TEST_F(ImportedDayTest, TheImportedTimetableMatchesTheDaysPassages) {
     record::PassageKeeper keeper([] { return QImage(); });
     keeper.setTimetable(matchable.trains);
 
-    const QString OneToTwo = QStringLiteral("1\u21922"), TwoToOne = QStringLiteral("2\u21921");
+    using enum record::Direction;
     const QDate day(2026, 6, 15);
-    const std::map<QDateTime, QString> passages{
+    const std::map<QDateTime, record::Direction> passages{
         {QDateTime(day, QTime(0, 23, 10)), TwoToOne}, // 00:22, a minute late
         // 00:42 does not come.
         {QDateTime(day, QTime(7, 5, 0)), OneToTwo},   // 07:03
         {QDateTime(day, QTime(7, 13, 30)), TwoToOne}, // 07:14, early
         {QDateTime(day, QTime(7, 40, 0)), OneToTwo},  // a train the feed doesn't have
-        {QDateTime(day, QTime(8, 20, 0)), QString()}, // 08:17, direction unseen
+        {QDateTime(day, QTime(8, 20, 0)), Unknown},   // 08:17, direction unseen
     };
     int nexttrain = 1;
     for (QDateTime now(day, QTime(0, 0)); now <= QDateTime(day, QTime(9, 0));

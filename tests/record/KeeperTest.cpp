@@ -115,7 +115,7 @@ TEST_F(KeeperTest, TheTrainOnBlock2GivesThePictureAndBlock2Seconds) {
     EXPECT_EQ(framesAsked, asked) << "a picture handed over is taken as it is";
     clock_.advance(6);
     record::Sighting steady = next();
-    steady.direction = QStringLiteral("2\u21921");
+    steady.direction = record::Direction::TwoToOne;
     steady.seenMs = 8400;
     keeper->passage(steady);
     written = rows();
@@ -360,7 +360,7 @@ TEST_P(KeeperMeasureTest, SpeedAndLength) {
     record::blockDistanceM = c.blockDistanceM;
     auto keeper = makeKeeper();
     record::Sighting seen = next();
-    seen.direction = QStringLiteral("1\u21922");
+    seen.direction = record::Direction::OneToTwo;
     seen.frontGapMs = c.frontGapMs;
     seen.coveredMs = c.coveredMs;
     keeper->passage(seen);

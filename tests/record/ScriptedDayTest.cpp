@@ -32,7 +32,7 @@ const char* const Timetable = "07:00 IC 3500 Utrecht\n"
 
 struct Event {
     enum { Passage, CameraOut, CameraBack } what;
-    QString direction{};
+    record::Direction direction{};
     // From steady detection: ms in view, front from block to block, a block covered.
     std::optional<qint64> seenMs{}, frontGapMs{}, coveredMs{};
 };
@@ -50,7 +50,7 @@ protected:
 };
 
 TEST_F(ScriptedDayTest, TheRowsAsWritten) {
-    const QString OneToTwo = QStringLiteral("1\u21922"), TwoToOne = QStringLiteral("2\u21921");
+    using enum record::Direction;
     const std::multimap<QDateTime, Event> script{
         {at("2026-06-15 07:00:40"), {Event::Passage}},           // on time
         {at("2026-06-15 07:34:10"), {Event::Passage}},           // late

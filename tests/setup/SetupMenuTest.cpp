@@ -3,7 +3,7 @@
 #include "support/AppTest.h"
 
 #include "app/Program.h"
-#include "app/SteadyWatch.h"
+#include "app/SteadyRunner.h"
 #include "app/Wiring.h"
 #include "capture/CaptureWindow.h"
 #include "detect/DetectionState.h"

@@ -3,6 +3,7 @@
 // own rate and at the rate a Motion JPEG camera is read at.
 #include "support/RealFootage.h"
 
+#include "DirectionName.h"
 #include "capture/BlockTap.h"
 #include "steady/SteadyDetector.h"
 
@@ -36,7 +37,7 @@ Outcome watch(const Scene& scene, const QVector<QImage>& frames, int every, QPoi
     Outcome out;
     steady::SteadyDetector detector;
     const QSize size = frames.front().size();
-    steady::WatchLayout layout =
+    steady::SteadyLayout layout =
         steady::layoutFor(painted(block1, size), painted(block2, size), Painted);
     layout.tap.box = Painted;
     detector.setLayout(layout);
@@ -145,9 +146,11 @@ TEST_P(RealClip, EveryTrainOnceTheRightWayAndNothingOnAnEmptyTrack) {
             } else if (out.passages.size() != 1) {
                 says << QStringLiteral("%1 passages").arg(out.passages.size());
             } else {
-                const QString expected = scene.swapped ? steady::TwoToOne : steady::OneToTwo;
+                const steady::Direction expected =
+                    scene.swapped ? steady::Direction::TwoToOne : steady::Direction::OneToTwo;
                 if (out.passages[0].direction != expected)
-                    says << QStringLiteral("direction \"%1\"").arg(out.passages[0].direction);
+                    says << QStringLiteral("direction \"%1\"")
+                                .arg(steadytest::directionName(out.passages[0].direction));
                 const double unlike =
                     out.pictures.isEmpty()
                         ? 0
@@ -175,7 +178,9 @@ TEST_P(RealClip, EveryTrainOnceTheRightWayAndNothingOnAnEmptyTrack) {
             table << QStringLiteral("%1: %2 %3")
                              .arg(name)
                              .arg(out.passages.size())
-                             .arg(out.passages.isEmpty() ? QString() : out.passages[0].direction) +
+                             .arg(out.passages.isEmpty()
+                                      ? QString()
+                                      : steadytest::directionName(out.passages[0].direction)) +
                          (out.passages.size() == 1 && scene.trainTo
                               ? QStringLiteral(", seen %1 s of %2 s on the blocks (%3 s of "
                                                "the clip's train frames), logged %4 s after "

@@ -99,14 +99,15 @@ Verdict judge(const World& world, const SceneRun& result, qint64 fromMs, qint64 
         ++v.matched;
         const steady::Passage& p = result.passages[hits[0]].passage;
         v.seenOffMs << p.seenMs - (last - first);
-        const QString expected =
-            run.leftToRight == (block2.x() > block1.x()) ? steady::OneToTwo : steady::TwoToOne;
+        const steady::Direction expected = run.leftToRight == (block2.x() > block1.x())
+                                               ? steady::Direction::OneToTwo
+                                               : steady::Direction::TwoToOne;
         if (p.direction == expected)
             ++v.rightWay;
         else
             v.problems << QStringLiteral("train entering at %1 s went %2, logged \"%3\"")
                               .arg(run.enterMs / 1000.0)
-                              .arg(expected, p.direction);
+                              .arg(directionName(expected), directionName(p.direction));
         bool pictured = false;
         for (qint64 at : result.pictures)
             if (at >= two.from && at <= two.to)

@@ -1,6 +1,7 @@
 #pragma once
 // Runs steady detection over a stretch of one of the demo's conditions, frame by frame as a
 // camera would deliver them, and compares what it logged with the trains the scene played.
+#include "DirectionName.h"
 #include "demo/DemoConditions.h"
 #include "steady/SteadyDetector.h"
 

@@ -4,7 +4,7 @@
 #include "support/PassageTest.h"
 
 #include "app/BandPlacement.h"
-#include "app/SteadyWatch.h"
+#include "app/SteadyRunner.h"
 #include "app/Wiring.h"
 #include "capture/BlockTap.h"
 #include "capture/CaptureWindow.h"
@@ -34,13 +34,8 @@ using namespace testsupport;
 
 namespace {
 
-class SteadyWatchTest : public PassageTest {
+class SteadyRunnerTest : public PassageTest {
 protected:
-    void TearDown() override {
-        capture::blockTap().setLayout({});
-        PassageTest::TearDown();
-    }
-
     // The demo camera under a condition, watched with steady detection from the scene's start.
     std::unique_ptr<TForm1> watching(const QString& source,
                                      const QByteArray& timetable = "12:01\n12:30\n") {
@@ -60,7 +55,7 @@ protected:
     void runUntil(TForm1& form, qint64 untilMs, const std::function<void()>& each = {}) {
         while (origin_.msecsTo(clock_.now()) < untilMs) {
             clock_.set(clock_.now().addMSecs(capture::BlockTap::PullMs));
-            capture::blockTap().pull();
+            form.wiring().tap()->pull();
             QCoreApplication::processEvents();
             if (origin_.msecsTo(clock_.now()) % 1000 == 0) {
                 form.clockTick();
@@ -101,7 +96,7 @@ protected:
     QDateTime origin_;
 };
 
-TEST_F(SteadyWatchTest, ATrainIsLoggedOnceWithItsWayItsTimeInViewAndItsPicture) {
+TEST_F(SteadyRunnerTest, ATrainIsLoggedOnceWithItsWayItsTimeInViewAndItsPicture) {
     const demo::World scene({demo::Condition::Day, demo::Pace::Real});
     const demo::Run& train = scene.runs().first();
     auto form = watching(QStringLiteral("demo:day"));
@@ -128,7 +123,7 @@ TEST_F(SteadyWatchTest, ATrainIsLoggedOnceWithItsWayItsTimeInViewAndItsPicture) 
     ASSERT_EQ(rows.size(), 2);
     const QStringList& row = rows[1];
     ASSERT_EQ(row.size(), 13);
-    EXPECT_EQ(row[7], steady::OneToTwo);
+    EXPECT_EQ(row[7], QStringLiteral("1\u21922"));
     bool whole = false;
     // The train covers the blocks for some four seconds at its speed.
     const int seen = row[8].toInt(&whole);
@@ -158,16 +153,16 @@ TEST_F(SteadyWatchTest, ATrainIsLoggedOnceWithItsWayItsTimeInViewAndItsPicture) 
 
 // While a train is in view, and only then, the tap reads the band along the track, and the
 // train comes out whole, at its speed.
-TEST_F(SteadyWatchTest, TheTrainInViewIsStitchedFromTheBand) {
+TEST_F(SteadyRunnerTest, TheTrainInViewIsStitchedFromTheBand) {
     const demo::World scene({demo::Condition::Day, demo::Pace::Real});
     const demo::Run& train = scene.runs().first();
     auto form = watching(QStringLiteral("demo:day"));
     int stitched = 0;
-    QObject::connect(&form->wiring().steady(), &SteadyWatch::trainStitched,
+    QObject::connect(&form->wiring().steady(), &SteadyRunner::trainStitched,
                      [&](const stitch::Stitched&) { ++stitched; });
     bool bandSeen = false, bandWithoutTrain = false;
     runUntil(*form, train.clearMs + 8000, [&] {
-        const bool band = !capture::blockTap().layout().band.isEmpty();
+        const bool band = !form->wiring().tap()->layout().band.isEmpty();
         bandSeen |= band;
         bandWithoutTrain |= band && !form->wiring().steady().detector().trainInView();
     });
@@ -184,10 +179,10 @@ TEST_F(SteadyWatchTest, TheTrainInViewIsStitchedFromTheBand) {
 
 // setup → place the stitching band: two presses on the picture are its corners, and do nothing
 // else; the band from the blocks again with the other item.
-TEST_F(SteadyWatchTest, TheBandIsPlacedWithTwoPresses) {
+TEST_F(SteadyRunnerTest, TheBandIsPlacedWithTwoPresses) {
     auto form = watching(QStringLiteral("demo"));
     runUntil(*form, 1000);
-    SteadyWatch& steady = form->wiring().steady();
+    SteadyRunner& steady = form->wiring().steady();
     const QRect fromBlocks = steady.band();
     EXPECT_EQ(fromBlocks, stitch::defaultBand({blok1x, blok1y}, {blok2x, blok2y}, steady::BlockSize,
                                               QSize(320, 240)));
@@ -220,7 +215,7 @@ void PrintTo(const NotSeenCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class LineNotSeenTest : public SteadyWatchTest,
+class LineNotSeenTest : public SteadyRunnerTest,
                         public ::testing::WithParamInterface<NotSeenCase> {};
 
 TEST_P(LineNotSeenTest, OnlyWithAWorkingCamera) {
@@ -252,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A camera that sends the same picture on and on is no picture: the panel says so from half a
 // minute on, no train is taken as not seen on it, it is linked anew as the back-off allows
 // (1, 2, 4, ... seconds apart), and the outage is kept.
-TEST_F(SteadyWatchTest, AFrozenCameraIsAnOutageAndNoTrainIsTakenAsNotSeen) {
+TEST_F(SteadyRunnerTest, AFrozenCameraIsAnOutageAndNoTrainIsTakenAsNotSeen) {
     record::matchMinutes = 0;
     const QString camera = folderCamera("frozen", QByteArray(140, 's').constData());
     const quint64 attempts = capture::linkAttempts();
@@ -282,7 +277,7 @@ TEST_F(SteadyWatchTest, AFrozenCameraIsAnOutageAndNoTrainIsTakenAsNotSeen) {
 
 // With steady detection a frame that can't be used among good ones is skipped: the camera stays
 // linked. A run of them (three seconds without a frame) links it anew, once.
-TEST_F(SteadyWatchTest, OneBadFrameKeepsTheLinkARunOfThemRelinksOnce) {
+TEST_F(SteadyRunnerTest, OneBadFrameKeepsTheLinkARunOfThemRelinksOnce) {
     struct Case {
         const char* name;
         const char* frames;
@@ -308,7 +303,7 @@ TEST_F(SteadyWatchTest, OneBadFrameKeepsTheLinkARunOfThemRelinksOnce) {
 // With the distance between the blocks given, the train's speed and length: the distance over
 // the time its front took from block to block, and that speed over the time a block was covered,
 // as the scene drives it (to about a frame either way).
-TEST_F(SteadyWatchTest, WithTheBlocksDistanceItsSpeedAndLength) {
+TEST_F(SteadyRunnerTest, WithTheBlocksDistanceItsSpeedAndLength) {
     record::blockDistanceM = 10;
     const demo::World scene({demo::Condition::Day, demo::Pace::Real});
     const demo::Run& train = scene.runs().first();
@@ -342,12 +337,12 @@ TEST_F(SteadyWatchTest, WithTheBlocksDistanceItsSpeedAndLength) {
 }
 
 // Steady detection off again: the block tap is off, and the scan tick's own detector watches.
-TEST_F(SteadyWatchTest, UntickedTheTapIsOffAndTheScanTickMeasuresAgain) {
+TEST_F(SteadyRunnerTest, UntickedTheTapIsOffAndTheScanTickMeasuresAgain) {
     auto form = watching(QStringLiteral("demo"));
     runUntil(*form, 3000);
-    EXPECT_TRUE(capture::blockTap().active());
+    EXPECT_TRUE(form->wiring().tap()->active());
     form->setSteadyDetection(false);
-    EXPECT_FALSE(capture::blockTap().active());
+    EXPECT_FALSE(form->wiring().tap()->active());
     EXPECT_EQ(form->Edit1->accessibleName(), "rood");
     runUntil(*form, 5000);
     EXPECT_TRUE(form->Edit4->text().endsWith('%'));
@@ -356,13 +351,13 @@ TEST_F(SteadyWatchTest, UntickedTheTapIsOffAndTheScanTickMeasuresAgain) {
 
 // A block placed by a click is where the tap looks from the next frame on; placed off the
 // picture, the status bar says so.
-TEST_F(SteadyWatchTest, ABlockPlacedIsFollowedAndOneOffThePictureIsNamed) {
+TEST_F(SteadyRunnerTest, ABlockPlacedIsFollowedAndOneOffThePictureIsNamed) {
     auto form = watching(QStringLiteral("demo"));
     runUntil(*form, 3000);
     form->CheckBox1->setChecked(true);
     form->FormMouseDown(form.get(), Qt::LeftButton, {}, 60, 130);
     runUntil(*form, 4000);
-    EXPECT_EQ(capture::blockTap().layout().regions[0].topLeft(), QPoint(60 - 3, 130 - 3));
+    EXPECT_EQ(form->wiring().tap()->layout().regions[0].topLeft(), QPoint(60 - 3, 130 - 3));
 
     form->CheckBox4->setChecked(true);
     form->FormMouseDown(form.get(), Qt::LeftButton, {}, 330, 20);

@@ -1,4 +1,6 @@
-#include "steady/BlockWatch.h"
+#include "steady/BlockBaseline.h"
+
+#include "pixel/Luma.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +10,7 @@ namespace steady {
 namespace {
 
 float luma(float r, float g, float b) {
-    return 0.299f * r + 0.587f * g + 0.114f * b;
+    return pixel::luma(r, g, b);
 }
 
 float luma(const capture::TapPixel& p) {
@@ -16,10 +18,10 @@ float luma(const capture::TapPixel& p) {
 }
 
 int areaIndex(int x, int y) {
-    return y * AreaSize + x;
+    return y * RegionSize + x;
 }
 
-// The block's own pixel (x, y), 0..10, in the area around it.
+// The block's own pixel (x, y), 0..10, in the region around it.
 int coreIndex(int x, int y) {
     return areaIndex(x + Margin, y + Margin);
 }
@@ -34,13 +36,13 @@ double median(std::vector<float>& values) {
 
 } // namespace
 
-double BlockWatch::threshold() const {
+double BlockBaseline::threshold() const {
     return std::max(LeastDifference, NoiseTimes * noise_);
 }
 
-void BlockWatch::adopt(const Area& area, const Light& light) {
-    for (int i = 0; i < AreaSize * AreaSize; ++i) {
-        const capture::TapPixel& p = area[i];
+void BlockBaseline::adopt(const Region& region, const Light& light) {
+    for (int i = 0; i < RegionSize * RegionSize; ++i) {
+        const capture::TapPixel& p = region[i];
         reference_.inside[size_t(i)] = p.inside;
         reference_.colour[size_t(i)] = {float(p.r / light.gain[0]), float(p.g / light.gain[1]),
                                         float(p.b / light.gain[2])};
@@ -50,14 +52,14 @@ void BlockWatch::adopt(const Area& area, const Light& light) {
     hasLastChanged_ = false;
 }
 
-void BlockWatch::follow(const Area& area, const Light& light, double weight) {
+void BlockBaseline::follow(const Region& region, const Light& light, double weight) {
     if (!has_) {
-        adopt(area, light);
+        adopt(region, light);
         return;
     }
     const float w = float(std::clamp(weight, 0.0, 1.0));
-    for (int i = 0; i < AreaSize * AreaSize; ++i) {
-        const capture::TapPixel& p = area[i];
+    for (int i = 0; i < RegionSize * RegionSize; ++i) {
+        const capture::TapPixel& p = region[i];
         auto& c = reference_.colour[size_t(i)];
         if (!p.inside) {
             reference_.inside[size_t(i)] = false;
@@ -76,15 +78,15 @@ void BlockWatch::follow(const Area& area, const Light& light, double weight) {
     }
 }
 
-std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, const Light&,
-                                       QPoint* shiftOut, Mask* changedOut, const Mask* before,
-                                       int* aloneOut) const {
-    if (area.size() != AreaSize * AreaSize)
+std::optional<int> BlockBaseline::compare(const Reference& ref, const Region& region, const Light&,
+                                          QPoint* shiftOut, Mask* changedOut, const Mask* before,
+                                          int* aloneOut) const {
+    if (region.size() != RegionSize * RegionSize)
         return std::nullopt;
     int inside = 0;
     for (int y = 0; y < BlockSize; ++y)
         for (int x = 0; x < BlockSize; ++x)
-            inside += area[coreIndex(x, y)].inside ? 1 : 0;
+            inside += region[coreIndex(x, y)].inside ? 1 : 0;
     if (inside < LeastInside)
         return std::nullopt;
 
@@ -97,7 +99,7 @@ std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, c
         for (int y = 0; y < BlockSize; ++y)
             for (int x = 0; x < BlockSize; ++x) {
                 const int r = coreIndex(x + dx, y + dy);
-                if (!area[coreIndex(x, y)].inside || !ref.inside[size_t(r)])
+                if (!region[coreIndex(x, y)].inside || !ref.inside[size_t(r)])
                     continue;
                 const std::array<float, 3> c = value(x, y, r);
                 sum += luma(c[0], c[1], c[2]);
@@ -106,7 +108,7 @@ std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, c
         return std::max(n ? sum / n : 0.0, BrightnessFloor);
     };
     const auto livePixel = [&](int x, int y, int) {
-        const capture::TapPixel& p = area[coreIndex(x, y)];
+        const capture::TapPixel& p = region[coreIndex(x, y)];
         return std::array<float, 3>{float(p.r), float(p.g), float(p.b)};
     };
     const auto refPixel = [&](int, int, int r) { return ref.colour[size_t(r)]; };
@@ -122,7 +124,7 @@ std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, c
         return g;
     };
     const auto differenceAt = [&](const Gains& g, int x, int y, int r) {
-        const capture::TapPixel& p = area[coreIndex(x, y)];
+        const capture::TapPixel& p = region[coreIndex(x, y)];
         const auto& c = ref.colour[size_t(r)];
         return std::max({std::abs(p.r * g.live[0] - c[0]), std::abs(p.g * g.live[1] - c[1]),
                          std::abs(p.b * g.live[2] - c[2])});
@@ -137,7 +139,7 @@ std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, c
         for (int y = 0; y < BlockSize; ++y)
             for (int x = 0; x < BlockSize; ++x) {
                 const int r = coreIndex(x + dx, y + dy);
-                if (!area[coreIndex(x, y)].inside || !ref.inside[size_t(r)])
+                if (!region[coreIndex(x, y)].inside || !ref.inside[size_t(r)])
                     continue;
                 cost += std::min(differenceAt(g, x, y, r), 40.0);
                 ++counted;
@@ -169,7 +171,7 @@ std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, c
         changedOut->fill(false);
     for (int y = 0; y < BlockSize; ++y)
         for (int x = 0; x < BlockSize; ++x) {
-            const capture::TapPixel& p = area[coreIndex(x, y)];
+            const capture::TapPixel& p = region[coreIndex(x, y)];
             const int r = coreIndex(x + best.x(), y + best.y());
             if (!p.inside || !ref.inside[size_t(r)])
                 continue;
@@ -205,7 +207,8 @@ std::optional<int> BlockWatch::compare(const Reference& ref, const Area& area, c
     return int(std::lround(std::max(100.0 * changed / counted, brightness)));
 }
 
-std::optional<int> BlockWatch::measure(const Area& area, const Light& light, qint64 sinceLastMs) {
+std::optional<int> BlockBaseline::measure(const Region& region, const Light& light,
+                                          qint64 sinceLastMs) {
     if (!has_) {
         alone_.reset();
         return std::nullopt;
@@ -213,33 +216,33 @@ std::optional<int> BlockWatch::measure(const Area& area, const Light& light, qin
     const bool persist = hasLastChanged_ && sinceLastMs > 0 && sinceLastMs <= PersistMs;
     const Mask before = lastChanged_;
     int alone = 0;
-    const std::optional<int> score = compare(reference_, area, light, &shift_, &lastChanged_,
+    const std::optional<int> score = compare(reference_, region, light, &shift_, &lastChanged_,
                                              persist ? &before : nullptr, &alone);
     hasLastChanged_ = score.has_value();
     alone_ = score ? std::optional(alone) : std::nullopt;
     return score;
 }
 
-void BlockWatch::remember(const Area& area) {
-    if (area.size() != AreaSize * AreaSize)
+void BlockBaseline::remember(const Region& region) {
+    if (region.size() != RegionSize * RegionSize)
         return;
     for (int y = 0; y < BlockSize; ++y)
         for (int x = 0; x < BlockSize; ++x) {
-            const capture::TapPixel& p = area[coreIndex(x, y)];
+            const capture::TapPixel& p = region[coreIndex(x, y)];
             lastLuma_[size_t(y * BlockSize + x)] = luma(p);
             lastInside_[size_t(y * BlockSize + x)] = p.inside;
         }
     hasLast_ = true;
 }
 
-void BlockWatch::noteNoise(const Area& area) {
-    if (!hasLast_ || area.size() != AreaSize * AreaSize)
+void BlockBaseline::noteNoise(const Region& region) {
+    if (!hasLast_ || region.size() != RegionSize * RegionSize)
         return;
     std::vector<float> steps;
     steps.reserve(BlockSize * BlockSize);
     for (int y = 0; y < BlockSize; ++y)
         for (int x = 0; x < BlockSize; ++x) {
-            const capture::TapPixel& p = area[coreIndex(x, y)];
+            const capture::TapPixel& p = region[coreIndex(x, y)];
             if (p.inside && lastInside_[size_t(y * BlockSize + x)])
                 steps.push_back(std::abs(luma(p) - lastLuma_[size_t(y * BlockSize + x)]));
         }
@@ -252,8 +255,8 @@ void BlockWatch::noteNoise(const Area& area) {
     noiseKnown_ = true;
 }
 
-int BlockWatch::movement(const Area& area) const {
-    if (!hasLast_ || area.size() != AreaSize * AreaSize)
+int BlockBaseline::movement(const Region& region) const {
+    if (!hasLast_ || region.size() != RegionSize * RegionSize)
         return 0;
     // Each frame against its own brightness, as the reference is compared: a light that
     // changed between the two moves nothing.
@@ -261,7 +264,7 @@ int BlockWatch::movement(const Area& area) const {
     int n = 0;
     for (int y = 0; y < BlockSize; ++y)
         for (int x = 0; x < BlockSize; ++x) {
-            const capture::TapPixel& p = area[coreIndex(x, y)];
+            const capture::TapPixel& p = region[coreIndex(x, y)];
             if (!p.inside || !lastInside_[size_t(y * BlockSize + x)])
                 continue;
             now += luma(p);
@@ -275,7 +278,7 @@ int BlockWatch::movement(const Area& area) const {
     int changed = 0;
     for (int y = 0; y < BlockSize; ++y)
         for (int x = 0; x < BlockSize; ++x) {
-            const capture::TapPixel& p = area[coreIndex(x, y)];
+            const capture::TapPixel& p = region[coreIndex(x, y)];
             if (!p.inside || !lastInside_[size_t(y * BlockSize + x)])
                 continue;
             changed += std::abs(luma(p) * gain - lastLuma_[size_t(y * BlockSize + x)]) > limit;
@@ -283,14 +286,14 @@ int BlockWatch::movement(const Area& area) const {
     return int(std::lround(100.0 * changed / n));
 }
 
-int BlockWatch::unsteadiness(const Area& area) const {
-    if (!hasLast_ || area.size() != AreaSize * AreaSize)
+int BlockBaseline::unsteadiness(const Region& region) const {
+    if (!hasLast_ || region.size() != RegionSize * RegionSize)
         return 0;
     const double limit = threshold();
     int changed = 0, counted = 0;
     for (int y = 0; y < BlockSize; ++y)
         for (int x = 0; x < BlockSize; ++x) {
-            const capture::TapPixel& p = area[coreIndex(x, y)];
+            const capture::TapPixel& p = region[coreIndex(x, y)];
             if (!p.inside || !lastInside_[size_t(y * BlockSize + x)])
                 continue;
             changed += std::abs(luma(p) - lastLuma_[size_t(y * BlockSize + x)]) > limit ? 1 : 0;
@@ -299,20 +302,20 @@ int BlockWatch::unsteadiness(const Area& area) const {
     return counted ? int(std::lround(100.0 * changed / counted)) : 0;
 }
 
-void BlockWatch::keepAside() {
+void BlockBaseline::keepAside() {
     if (has_)
         kept_ = reference_;
 }
 
-std::optional<int> BlockWatch::measureKept(const Area& area, const Light& light) const {
+std::optional<int> BlockBaseline::measureKept(const Region& region, const Light& light) const {
     if (!kept_)
         return std::nullopt;
-    return compare(*kept_, area, light, nullptr);
+    return compare(*kept_, region, light, nullptr);
 }
 
-void BlockWatch::restoreKept(const Area& area, const Light& light) {
+void BlockBaseline::restoreKept(const Region& region, const Light& light) {
     kept_.reset();
-    adopt(area, light);
+    adopt(region, light);
 }
 
 } // namespace steady

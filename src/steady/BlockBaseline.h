@@ -3,7 +3,7 @@
 // that picture by more than the camera's noise, after the light of the whole scene is allowed
 // for and the block is lined up with its reference (a camera that moved a pixel or two).
 #include "capture/TapSample.h"
-#include "steady/WatchLayout.h"
+#include "steady/SteadyLayout.h"
 
 #include <QPoint>
 #include <QVector>
@@ -17,9 +17,9 @@ struct Light {
     std::array<double, 3> gain{1.0, 1.0, 1.0}; // red, green, blue
 };
 
-using Area = QVector<capture::TapPixel>; // AreaSize x AreaSize, row by row
+using Region = QVector<capture::TapPixel>; // RegionSize x RegionSize, row by row
 
-class BlockWatch {
+class BlockBaseline {
 public:
     // A pixel differs when it is this far (0..255) from its reference at the least, and more
     // than this many times the noise.
@@ -38,10 +38,10 @@ public:
     static constexpr int LeastInside = (BlockSize * BlockSize) / 2;
 
     bool hasReference() const { return has_; }
-    // The area becomes the picture of the empty track at once.
-    void adopt(const Area& area, const Light& light);
-    // Moves the reference towards the area by weight (0: not at all, 1: all the way).
-    void follow(const Area& area, const Light& light, double weight);
+    // The region becomes the picture of the empty track at once.
+    void adopt(const Region& region, const Light& light);
+    // Moves the reference towards the region by weight (0: not at all, 1: all the way).
+    void follow(const Region& region, const Light& light, double weight);
 
     // The percentage of the block's pixels that differ from the reference, or nothing when too
     // little of the block lies inside the picture (or there is no reference yet). Lines the
@@ -49,7 +49,7 @@ public:
     // PersistMs before (sinceLastMs), a pixel counts only when it differed in that frame too:
     // rain, snowflakes and noise are somewhere else in every frame, a train is not.
     static constexpr qint64 PersistMs = 250;
-    std::optional<int> measure(const Area& area, const Light& light, qint64 sinceLastMs = 0);
+    std::optional<int> measure(const Region& region, const Light& light, qint64 sinceLastMs = 0);
     QPoint shift() const { return shift_; }
     // The last measure's score from that frame alone, as if the frame before had not been asked:
     // the first frame a train covers the block, which that frame could not confirm.
@@ -57,29 +57,29 @@ public:
 
     // The camera's noise as this block sees it, from two frames of a quiet block a moment
     // apart; and how many of its pixels (in percent) changed between the last two frames.
-    void noteNoise(const Area& area);
+    void noteNoise(const Region& region);
     double noise() const { return noise_; }
-    int unsteadiness(const Area& area) const;
+    int unsteadiness(const Region& region) const;
     // The same, each frame taken against its own brightness: what moved, not what lit up.
-    int movement(const Area& area) const;
+    int movement(const Region& region) const;
     // The frame just measured, for the next noteNoise or unsteadiness.
-    void remember(const Area& area);
+    void remember(const Region& region);
 
     // An earlier reference kept aside, for a view that comes back (a standing train that
     // leaves).
     void keepAside();
     bool hasKept() const { return kept_.has_value(); }
-    std::optional<int> measureKept(const Area& area, const Light& light) const;
-    void restoreKept(const Area& area, const Light& light);
+    std::optional<int> measureKept(const Region& region, const Light& light) const;
+    void restoreKept(const Region& region, const Light& light);
     void dropKept() { kept_.reset(); }
 
 private:
     struct Reference {
-        std::array<std::array<float, 3>, AreaSize * AreaSize> colour{};
-        std::array<bool, AreaSize * AreaSize> inside{};
+        std::array<std::array<float, 3>, RegionSize * RegionSize> colour{};
+        std::array<bool, RegionSize * RegionSize> inside{};
     };
     using Mask = std::array<bool, BlockSize * BlockSize>;
-    std::optional<int> compare(const Reference& reference, const Area& area, const Light& light,
+    std::optional<int> compare(const Reference& reference, const Region& region, const Light& light,
                                QPoint* shift, Mask* changed = nullptr, const Mask* before = nullptr,
                                int* alone = nullptr) const;
     double threshold() const;

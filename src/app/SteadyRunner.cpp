@@ -1,13 +1,15 @@
-#include "app/SteadyWatch.h"
+#include "app/SteadyRunner.h"
 
 #include "app/Unit1.h"
 #include "capture/BlockTap.h"
 #include "capture/CaptureWindow.h"
 #include "detect/DetectionState.h"
 #include "platform/ErrorGuard.h"
+#include "record/RecordOptions.h"
 #include "stitch/Band.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -15,9 +17,31 @@ QString percent(std::optional<int> score) {
     return score ? QStringLiteral("%1%").arg(*score) : QStringLiteral("\u2013");
 }
 
+// What steady detection saw of a train, for its speed and length: from its front reaching the
+// first block to reaching the other, and how long the blocks were covered, the two averaged.
+void addMeasures(record::Sighting& seen, const steady::Passage& steady) {
+    if (steady.direction == steady::Direction::Unknown)
+        return;
+    seen.frontGapMs = std::abs(steady.firstMs[1] - steady.firstMs[0]);
+    seen.coveredMs =
+        ((steady.lastMs[0] - steady.firstMs[0]) + (steady.lastMs[1] - steady.firstMs[1])) / 2;
+}
+
+// The whole train, and its speed and length from its motion when the blocks' distance is known:
+// the pixels between the blocks' centres along the picture's rows make that distance.
+void addStitched(record::Sighting& seen, const stitch::Stitched& train) {
+    seen.trainPicture = train.picture;
+    const stitch::MotionInMetres m = stitch::inMetres(
+        train.pixelsPerSecond, train.lengthPixels,
+        stitch::metresPerPixel({blok1x, blok1y}, {blok2x, blok2y}, record::blockDistanceM));
+    seen.motionKmh = m.kmh;
+    seen.motionM = m.metres;
+}
+
 } // namespace
 
-SteadyWatch::SteadyWatch(TForm1& form, QObject* parent) : QObject(parent), form_(form) {
+SteadyRunner::SteadyRunner(TForm1& form, std::shared_ptr<capture::BlockTap> tap, QObject* parent)
+    : QObject(parent), form_(form), tap_(std::move(tap)) {
     // A window starts with the band that follows from the blocks; setup.ini may set it after.
     stitch::chooseBand({});
     connect(&form, &TForm1::steadyDetectionChanged, this, [this] { followSwitches(); });
@@ -26,12 +50,11 @@ SteadyWatch::SteadyWatch(TForm1& form, QObject* parent) : QObject(parent), form_
         followBlocks();
         showState();
     });
-    connect(&capture::blockTap(), &capture::BlockTap::samplesReady, this,
-            [this] { takeSamples(); });
+    connect(tap_.get(), &capture::BlockTap::samplesReady, this, [this] { takeSamples(); });
 
     connect(&detector_, &steady::SteadyDetector::trainInViewChanged, this, [this](bool inView) {
         // The picture is asked for while a train is in view: of the frame it was asked at.
-        capture::blockTap().setPrompt(inView && watching_);
+        tap_->setPrompt(inView && watching_);
         if (watching_)
             form_.CheckBox2->setChecked(inView);
         // The band is read only while a train is in view, and stitched.
@@ -48,22 +71,22 @@ SteadyWatch::SteadyWatch(TForm1& form, QObject* parent) : QObject(parent), form_
         followBlocks();
     });
     connect(&detector_, &steady::SteadyDetector::trainOnBlock2, this,
-            [] { capture::blockTap().askForPicture(); });
-    connect(&detector_, &steady::SteadyDetector::passage, this, &SteadyWatch::onPassage);
+            [this] { tap_->askForPicture(); });
+    connect(&detector_, &steady::SteadyDetector::passage, this, &SteadyRunner::onPassage);
     connect(&detector_, &steady::SteadyDetector::scored, this,
             [this](qint64 ms, int block1, int block2) {
                 emit scored(ms, block1, block2, steady::SteadyDetector::BusyPercent);
             });
 }
 
-SteadyWatch::~SteadyWatch() {
+SteadyRunner::~SteadyRunner() {
     if (watching_) {
-        capture::blockTap().setPrompt(false);
-        capture::blockTap().setLayout({});
+        tap_->setPrompt(false);
+        tap_->setLayout({});
     }
 }
 
-void SteadyWatch::followSwitches() {
+void SteadyRunner::followSwitches() {
     // A screen reader names the fields by what they show.
     const bool steady = form_.steadyDetection();
     form_.Edit1->setAccessibleName(steady ? QStringLiteral("block 1 score")
@@ -78,11 +101,11 @@ void SteadyWatch::followSwitches() {
         return;
     watching_ = watch;
     if (!watch) {
-        capture::blockTap().setPrompt(false);
+        tap_->setPrompt(false);
         stitching_ = false;
         stitcher_.clear();
-        capture::blockTap().setLayout({});
-        capture::blockTap().take();
+        tap_->setLayout({});
+        tap_->take();
         form_.CheckBox2->setChecked(false);
         return;
     }
@@ -92,49 +115,53 @@ void SteadyWatch::followSwitches() {
     followBlocks();
 }
 
-void SteadyWatch::followBlocks() {
-    if (!watching_)
-        return;
+void SteadyRunner::followBlocks() {
+    if (watching_)
+        tap_->setLayout(tapLayout());
+}
+
+capture::TapLayout SteadyRunner::tapLayout() {
     // The picture as painted: the frame size chosen, else the camera's own, as last grabbed.
+    const QSize box = capture::frameSize();
     const capture::CaptureWindow* camera = form_.captureWindow();
-    QSize picture = capture::frameSize();
+    QSize picture = box;
     if (picture.isEmpty() && camera && !camera->frame().isNull())
         picture = camera->frame().size();
     if (picture.isEmpty())
         picture = picture_.isEmpty() ? QSize(320, 240) : picture_;
     picture_ = picture;
 
-    const steady::WatchLayout& now = detector_.layout();
+    const steady::SteadyLayout& now = detector_.layout();
     const QRect block1(QPoint(blok1x, blok1y) - QPoint(steady::Margin, steady::Margin),
-                       QSize(steady::AreaSize, steady::AreaSize));
+                       QSize(steady::RegionSize, steady::RegionSize));
     const QRect block2(QPoint(blok2x, blok2y) - QPoint(steady::Margin, steady::Margin),
-                       QSize(steady::AreaSize, steady::AreaSize));
-    capture::TapLayout tap = now.tap;
+                       QSize(steady::RegionSize, steady::RegionSize));
     if (now.tap.regions[0] != block1 || now.tap.regions[1] != block2 || now.picture != picture ||
-        tap.box != capture::frameSize() || tap.empty()) {
-        steady::WatchLayout layout = steady::layoutFor({blok1x, blok1y}, {blok2x, blok2y}, picture);
-        layout.tap.box = capture::frameSize();
+        now.tap.box != box || now.tap.empty()) {
+        steady::SteadyLayout layout =
+            steady::layoutFor({blok1x, blok1y}, {blok2x, blok2y}, picture);
+        layout.tap.box = box;
         detector_.setLayout(layout);
-        tap = layout.tap;
     }
+    capture::TapLayout tap = detector_.layout().tap;
     tap.band = stitching_ ? band() : QRect();
-    capture::blockTap().setLayout(tap);
+    return tap;
 }
 
-void SteadyWatch::setBand(const QRect& band) {
+void SteadyRunner::setBand(const QRect& band) {
     stitch::chooseBand(band);
     followBlocks();
 }
 
-QRect SteadyWatch::band() const {
+QRect SteadyRunner::band() const {
     const QSize picture = picture_.isEmpty() ? QSize(320, 240) : picture_;
     if (const QRect chosen = stitch::chosenBand(); !chosen.isEmpty())
         return chosen.intersected(QRect(QPoint(), picture));
     return stitch::defaultBand({blok1x, blok1y}, {blok2x, blok2y}, steady::BlockSize, picture);
 }
 
-void SteadyWatch::takeSamples() {
-    const QVector<capture::TapSample> samples = capture::blockTap().take();
+void SteadyRunner::takeSamples() {
+    const QVector<capture::TapSample> samples = tap_->take();
     if (!watching_)
         return;
     followBlocks();
@@ -147,13 +174,16 @@ void SteadyWatch::takeSamples() {
     }
 }
 
-void SteadyWatch::onPassage(const steady::Passage& passage) {
-    logging_ = passage;
-    platform::guarded([this] { form_.treinopspoor(); });
-    logging_.reset();
+void SteadyRunner::onPassage(const steady::Passage& passage) {
+    record::Sighting seen{.direction = passage.direction, .seenMs = passage.seenMs};
+    addMeasures(seen, passage);
+    // The train that has just left view, when it was stitched.
+    if (stitched_ && !stitched_->picture.isNull())
+        addStitched(seen, *stitched_);
+    platform::guarded([this, &seen] { form_.treinopspoor(seen); });
 }
 
-void SteadyWatch::showState() {
+void SteadyRunner::showState() {
     // The scores as the fields show a measure's: block 1, block 2, the threshold, the higher.
     const std::optional<int> one = detector_.score(0), two = detector_.score(1);
     form_.Edit1->setText(percent(one));

@@ -1,4 +1,4 @@
-#include "steady/WatchLayout.h"
+#include "steady/SteadyLayout.h"
 
 #include <QLineF>
 #include <algorithm>
@@ -12,7 +12,7 @@ namespace {
 // highest row to their lowest and their leftmost column to their rightmost: of a Motion JPEG
 // frame, just what is decoded for them anyway. It keeps off the outermost pixels, where a fitted
 // picture's bars or a lens's dark corners are.
-void addGrid(WatchLayout& w, QPointF c1, QPointF along) {
+void addGrid(SteadyLayout& w, QPointF c1, QPointF along) {
     QRect span = w.tap.regions[0].united(w.tap.regions[1]);
     for (const QPoint& p : std::as_const(w.tap.points))
         span = span.united(QRect(p - QPoint(1, 1), QSize(3, 3)));
@@ -30,12 +30,12 @@ void addGrid(WatchLayout& w, QPointF c1, QPointF along) {
 
 } // namespace
 
-WatchLayout layoutFor(QPoint block1, QPoint block2, QSize picture) {
-    WatchLayout w;
+SteadyLayout layoutFor(QPoint block1, QPoint block2, QSize picture) {
+    SteadyLayout w;
     w.picture = picture;
-    const QPoint toArea(Margin, Margin);
-    w.tap.regions[0] = QRect(block1 - toArea, QSize(AreaSize, AreaSize));
-    w.tap.regions[1] = QRect(block2 - toArea, QSize(AreaSize, AreaSize));
+    const QPoint toRegion(Margin, Margin);
+    w.tap.regions[0] = QRect(block1 - toRegion, QSize(RegionSize, RegionSize));
+    w.tap.regions[1] = QRect(block2 - toRegion, QSize(RegionSize, RegionSize));
 
     // The line through both blocks' centres, across the whole picture.
     const QPointF c1 = QPointF(block1) + QPointF(BlockSize / 2.0, BlockSize / 2.0);

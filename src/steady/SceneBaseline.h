@@ -3,16 +3,16 @@
 // point is judged against its reference in the scene's light, which the points that were calm
 // in the frame before tell (a train covers some of them, a new light all at once).
 #include "capture/TapSample.h"
-#include "steady/BlockWatch.h"
+#include "steady/BlockBaseline.h"
 
 #include <QVector>
 #include <optional>
 
 namespace steady {
 
-class PictureWatch {
+class SceneBaseline {
 public:
-    // along: where each point lies on the way from block 1 to block 2 (WatchLayout::along).
+    // along: where each point lies on the way from block 1 to block 2 (SteadyLayout::along).
     void setLayout(const QVector<double>& along);
     void forget();
 

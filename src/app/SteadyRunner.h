@@ -1,8 +1,10 @@
 #pragma once
-// Steady detection in the window: the block tap is on while steady detection and "scan" are,
+// Steady detection in the window: the block tap it is handed is on while steady detection and
+// "scan" are,
 // looking where the blocks are now; every frame's sample goes to the detector; what it decides
-// reaches the window: a passage through the arrival log, a train in view as CheckBox2, its
-// scores in the fields at each scan tick, the picture of the train to the record.
+// reaches the window: a passage through the arrival log, with what was seen of the train, a
+// train in view as CheckBox2, its scores in the fields at each scan tick, the picture of the
+// train to the record.
 #include "steady/SteadyDetector.h"
 #include "stitch/TrainStitcher.h"
 
@@ -10,19 +12,21 @@
 #include <QObject>
 #include <QRect>
 #include <QSize>
+#include <memory>
 #include <optional>
 
 class TForm1;
+namespace capture {
+class BlockTap;
+}
 
-class SteadyWatch : public QObject {
+class SteadyRunner : public QObject {
     Q_OBJECT
 public:
-    SteadyWatch(TForm1& form, QObject* parent);
-    ~SteadyWatch() override;
+    SteadyRunner(TForm1& form, std::shared_ptr<capture::BlockTap> tap, QObject* parent);
+    ~SteadyRunner() override;
 
     steady::SteadyDetector& detector() { return detector_; }
-    // The passage being logged, while the arrival log writes its line; else nothing.
-    const std::optional<steady::Passage>& logging() const { return logging_; }
     // Watching now: steady detection and "scan" are on.
     bool watching() const { return watching_; }
     // The band stitched while a train is in view: the one set, else the one that follows from
@@ -44,15 +48,20 @@ signals:
 private:
     void followSwitches();
     void followBlocks();
+    // What the tap reads now, the one place its layout is made: the detector's blocks and
+    // points where the blocks are now, in the picture as painted, the box frames are painted
+    // into, and the band while a train is stitched. Sets the detector's layout anew when the
+    // blocks or the picture moved.
+    capture::TapLayout tapLayout();
     void takeSamples();
     void onPassage(const steady::Passage& passage);
     void showState();
 
     TForm1& form_;
+    std::shared_ptr<capture::BlockTap> tap_;
     steady::SteadyDetector detector_;
     bool watching_ = false;
     QSize picture_;
-    std::optional<steady::Passage> logging_;
     stitch::TrainStitcher stitcher_;
     bool stitching_ = false;
     std::optional<stitch::Stitched> stitched_;

@@ -16,12 +16,12 @@ namespace steady {
 using blocks::BlockSize;
 // Pixels read around a block on each side.
 constexpr int Margin = 3;
-constexpr int AreaSize = BlockSize + 2 * Margin;
+constexpr int RegionSize = BlockSize + 2 * Margin;
 constexpr int LinePoints = 24;
 constexpr int GridColumns = 8;
 constexpr int GridRows = 6;
 
-struct WatchLayout {
+struct SteadyLayout {
     capture::TapLayout tap;
     QSize picture;
     // tap.points: the line's, then the grid's row by row. Where each lies along the way from
@@ -30,6 +30,6 @@ struct WatchLayout {
 };
 
 // blocks: the top-left pixels of block 1 and block 2; picture: the size frames are painted at.
-WatchLayout layoutFor(QPoint block1, QPoint block2, QSize picture);
+SteadyLayout layoutFor(QPoint block1, QPoint block2, QSize picture);
 
 } // namespace steady

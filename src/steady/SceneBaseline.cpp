@@ -1,6 +1,7 @@
-#include "steady/PictureWatch.h"
+#include "steady/SceneBaseline.h"
 
-#include "steady/WatchLayout.h"
+#include "pixel/Luma.h"
+#include "steady/SteadyLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,7 @@ namespace steady {
 namespace {
 
 float luma(const capture::TapPixel& p) {
-    return 0.299f * p.r + 0.587f * p.g + 0.114f * p.b;
+    return pixel::luma(p.r, p.g, p.b);
 }
 
 // Dark points say little about the light: their ratio is mostly noise.
@@ -23,17 +24,17 @@ constexpr size_t LeastForLight = 6;
 
 } // namespace
 
-void PictureWatch::setLayout(const QVector<double>& along) {
+void SceneBaseline::setLayout(const QVector<double>& along) {
     along_ = along;
     forget();
 }
 
-void PictureWatch::forget() {
+void SceneBaseline::forget() {
     points_.clear();
     has_ = false;
 }
 
-Light PictureWatch::lightOf(const QVector<capture::TapPixel>& points) const {
+Light SceneBaseline::lightOf(const QVector<capture::TapPixel>& points) const {
     Light light;
     if (!has_ || points.size() != points_.size())
         return light;
@@ -48,8 +49,7 @@ Light PictureWatch::lightOf(const QVector<capture::TapPixel>& points) const {
             if (!p.inside || !ref.inside || (calmOnly && ref.since))
                 continue;
             const float r = ref.colour[size_t(c)];
-            if (0.299f * ref.colour[0] + 0.587f * ref.colour[1] + 0.114f * ref.colour[2] <
-                LeastLumaForLight)
+            if (pixel::luma(ref.colour[0], ref.colour[1], ref.colour[2]) < LeastLumaForLight)
                 continue;
             const double now = c == 0 ? p.r : c == 1 ? p.g : p.b;
             ratios.push_back((now + 2.0) / (r + 2.0));
@@ -69,7 +69,7 @@ Light PictureWatch::lightOf(const QVector<capture::TapPixel>& points) const {
     return light;
 }
 
-void PictureWatch::adopt(const QVector<capture::TapPixel>& points, const Light& light) {
+void SceneBaseline::adopt(const QVector<capture::TapPixel>& points, const Light& light) {
     points_.resize(points.size());
     for (int i = 0; i < points.size(); ++i) {
         Point& ref = points_[i];
@@ -85,7 +85,8 @@ void PictureWatch::adopt(const QVector<capture::TapPixel>& points, const Light& 
     has_ = !points.isEmpty();
 }
 
-bool PictureWatch::differs(const Point& ref, const capture::TapPixel& p, const Light& light) const {
+bool SceneBaseline::differs(const Point& ref, const capture::TapPixel& p,
+                            const Light& light) const {
     if (!p.inside || !ref.inside)
         return false;
     const double limit = std::max(LeastDifference, NoiseTimes * noise_);
@@ -94,7 +95,7 @@ bool PictureWatch::differs(const Point& ref, const capture::TapPixel& p, const L
            std::abs(p.b - light.gain[2] * ref.colour[2]) > limit;
 }
 
-void PictureWatch::noteNoise(const QVector<capture::TapPixel>& points) {
+void SceneBaseline::noteNoise(const QVector<capture::TapPixel>& points) {
     // Of the calm points alone: what moves over the others is no noise.
     std::vector<float> steps;
     for (int i = 0; i < points.size(); ++i)
@@ -109,8 +110,8 @@ void PictureWatch::noteNoise(const QVector<capture::TapPixel>& points) {
     noiseKnown_ = true;
 }
 
-void PictureWatch::look(const QVector<capture::TapPixel>& points, const Light& light, qint64 ms,
-                        double weight) {
+void SceneBaseline::look(const QVector<capture::TapPixel>& points, const Light& light, qint64 ms,
+                         double weight) {
     if (!has_ || points.size() != points_.size()) {
         adopt(points, light);
         return;
@@ -151,7 +152,7 @@ void PictureWatch::look(const QVector<capture::TapPixel>& points, const Light& l
     }
 }
 
-int PictureWatch::direction(qint64 around) const {
+int SceneBaseline::direction(qint64 around) const {
     // The moments the points began to differ near the start of a passage: a train's front
     // reaches them one after another, from the side it came from.
     std::vector<std::pair<double, double>> seen; // (place on the way, seconds)
