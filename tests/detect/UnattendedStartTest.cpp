@@ -85,8 +85,9 @@ TEST_F(UnattendedStartTest, ScanTickedByHandOpensTheBoxThatNamesTheFrameFile) {
     for (const bool remembered : {false, true}) {
         SCOPED_TRACE(remembered ? "ticked again after a remembered start" : "ticked by hand");
         boxes_.boxes.clear();
-        if (!remembered)
+        if (!remembered) {
             ASSERT_TRUE(QFile::remove(dataPath("setup.ini")));
+        }
         capture::setDriverSource(dataPath("camera")); // not there
         form = createForm();
         ASSERT_EQ(form->CheckBox3->isChecked(), remembered);
