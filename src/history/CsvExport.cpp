@@ -1,8 +1,11 @@
 #include "history/CsvExport.h"
 
 #include "platform/CsvAppender.h"
+#include "record/PassagePicture.h"
+#include "record/PassageRecord.h"
 #include "record/WorkerThread.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <functional>
@@ -15,6 +18,15 @@ const QByteArray LineEnd = "\r\n";
 
 QString decimal(double value) {
     return QString::number(value, 'f', 1);
+}
+
+// Where a path leads once links and "..", are followed, whether or not the file is there yet.
+QString resolved(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString folder = info.absoluteDir().canonicalPath();
+    return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
 }
 
 } // namespace
@@ -61,6 +73,24 @@ QString writeWhole(const QString& path, const QByteArray& bytes) {
     }
     if (!file.commit())
         return file.errorString();
+    return {};
+}
+
+QString ownFileReason(const QString& path, const QString& dataDir) {
+    if (dataDir.isEmpty())
+        return {};
+    const QString target = resolved(path);
+    const QDir data(dataDir);
+    // The files the program writes in its data folder, whichever part writes them.
+    for (const char* name :
+         {record::RecordFile, "outages.csv", "setup.ini", "tijden.txt", "train.bmp"})
+        if (target == resolved(data.filePath(QLatin1String(name))))
+            return QStringLiteral("%1 is a file the program keeps, and an export must not "
+                                  "replace it")
+                .arg(QLatin1String(name));
+    const QString pictures = resolved(data.filePath(QLatin1String(record::PicturesFolder)));
+    if (target.startsWith(pictures + QLatin1Char('/')))
+        return QStringLiteral("the pictures folder is the program's own");
     return {};
 }
 

@@ -305,11 +305,25 @@ void HistoryPanel::refresh() {
                                      : QStringLiteral("%1 of %2 rows.").arg(shown).arg(all));
 }
 
+bool HistoryPanel::refused(const QString& path) {
+    const QString reason = history::ownFileReason(path, exportFolder_);
+    if (reason.isEmpty())
+        return false;
+    emit notice(
+        QStringLiteral("Could not export to %1: %2.").arg(QDir::toNativeSeparators(path), reason));
+    emit exported();
+    return true;
+}
+
 void HistoryPanel::exportRows(const QString& path) {
+    if (refused(path))
+        return;
     exporter_->exportRows(path, rowsModel_->shownRows());
 }
 
 void HistoryPanel::exportLines(const QString& path) {
+    if (refused(path))
+        return;
     // In the order the table shows them.
     const QAbstractItemModel& shown = *linesTable_->model();
     const auto* sorted = static_cast<const QSortFilterProxyModel*>(&shown);

@@ -62,7 +62,8 @@ public:
     QComboBox* kindFilter() const { return kindFilter_; }
     QPushButton* exportRowsButton() const { return exportRows_; }
     QPushButton* exportLinesButton() const { return exportLines_; }
-    // Writes the rows shown, or the lines' punctuality, to `path` (on the exporter's thread).
+    // Writes the rows shown, or the lines' punctuality, to `path` (on the exporter's thread);
+    // never to a file the program keeps in the data folder.
     void exportRows(const QString& path);
     void exportLines(const QString& path);
 
@@ -78,6 +79,8 @@ private:
     void refresh();
     void fillLineFilter();
     void filterChosen();
+    // Says why, when `path` is one of the program's own files.
+    bool refused(const QString& path);
 
     history::History figures_;
     SavePathAsker askPath_;

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <map>
 
 using passages::HistoryPanel;
 using passages::LinesModel;
@@ -230,6 +231,53 @@ TEST_F(HistoryWindowTest, FiltersSortingAndTheExportGiveTheRowsTheyShould) {
     EXPECT_FALSE(exported.wait(200));
     file.seek(0);
     EXPECT_EQ(file.readAll(), before);
+}
+
+TEST_F(HistoryWindowTest, AnExportNeverReplacesAFileTheProgramKeeps) {
+    PassagesWindow window(dir_.path());
+    settle(window);
+    window.showSpan(Span::All);
+    settle(window);
+    HistoryPanel& history = *window.history();
+    const QDir data(dir_.path());
+    for (const char* name : {"outages.csv", "setup.ini", "tijden.txt", "train.bmp"}) {
+        QFile file(data.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    ASSERT_TRUE(data.mkpath("passages/2026-06-15"));
+    ASSERT_TRUE(data.mkdir("elsewhere"));
+    ASSERT_TRUE(QFile::link(record(), data.filePath("elsewhere/link.csv")));
+    const auto contents = [&] {
+        std::map<QString, QByteArray> files;
+        for (const QString& name : data.entryList(QDir::Files))
+            if (QFile file(data.filePath(name)); file.open(QIODevice::ReadOnly))
+                files[name] = file.readAll();
+        return files;
+    };
+    const auto before = contents();
+    QSignalSpy exported(&history, &HistoryPanel::exported);
+    // However the path names it; one the program has not written yet is its own all the same.
+    for (const QString& path :
+         {record(), data.filePath("outages.csv"), data.filePath("setup.ini"),
+          data.filePath("tijden.txt"), data.filePath("train.bmp"),
+          data.filePath("elsewhere/../passages.csv"), data.filePath("elsewhere/link.csv"),
+          data.filePath("passages/2026-06-15/new.csv")}) {
+        SCOPED_TRACE(path.toStdString());
+        history.setSavePathAsker([&](const QString&) { return path; });
+        const int answers = int(exported.count());
+        history.exportRowsButton()->click();
+        ASSERT_TRUE(exported.count() > answers || exported.wait(30000));
+        EXPECT_TRUE(window.status()->text().startsWith("Could not export to " +
+                                                       QDir::toNativeSeparators(path) + ": "));
+        EXPECT_TRUE(window.status()->text().contains("the program"));
+        history.exportLines(path);
+        EXPECT_EQ(exported.count(), answers + 2); // refused at once, nothing sent to be written
+    }
+    EXPECT_FALSE(exported.wait(200));
+    EXPECT_EQ(contents(), before);
+    EXPECT_FALSE(QFile::exists(data.filePath("passages/2026-06-15/new.csv")));
+    EXPECT_TRUE(QFileInfo(data.filePath("elsewhere/link.csv")).isSymLink());
 }
 
 TEST_F(HistoryWindowTest, AWeekAMonthAndRowsFollowedLive) {
