@@ -455,7 +455,7 @@ void PassagesWindow::showStatus() {
 
 void PassagesWindow::rowAppended(const QStringList& fields) {
     // The row is in the file by now: an open question may or may not have seen it.
-    if (reading())
+    if (question_ != 0)
         readAgain_ = true;
     if (historyQuestion_ != 0)
         historyReadAgain_ = true;
@@ -482,7 +482,7 @@ void PassagesWindow::rowAppended(const QStringList& fields) {
         plot_->addRow(*row);
         model_->rowInserted(days_.add(std::move(*row)));
         showSummary();
-    } else if (followingNewest && newDay && day > newest && !reading()) {
+    } else if (followingNewest && newDay && day > newest && question_ == 0) {
         // A new newest day, followed: its one row is all there is of it.
         std::vector<record::PassageRow> rows;
         rows.push_back(std::move(*row));

@@ -8,6 +8,7 @@
 #include "passages/HistoryPanel.h"
 #include "passages/PassagesModel.h"
 #include "passages/PassagesWindow.h"
+#include "platform/CsvAppender.h"
 #include "record/RecordReader.h"
 
 #include <QComboBox>
@@ -340,6 +341,41 @@ TEST_F(HistoryWindowTest, AWeekAMonthAndRowsFollowedLive) {
     // The day view followed too.
     choose(window.periodPicker(), "a day");
     EXPECT_EQ(window.shownDay(), QDate(2026, 6, 23));
+}
+
+TEST_F(HistoryWindowTest, TheDayViewFollowsANewDayWhileAPeriodIsRead) {
+    PassagesWindow window(dir_.path());
+    settle(window);
+    window.showSpan(Span::All);
+    ASSERT_TRUE(window.reading()); // the period's question is open, the day's is not
+    // Written to the record, then told, as the keeper does.
+    const QStringList fields{"2026-06-16",
+                             "07:31:20",
+                             "Trein van 07:30 Amersfoort",
+                             "07:30",
+                             "1",
+                             "",
+                             "",
+                             "1\u21922",
+                             "",
+                             "matched",
+                             "",
+                             "",
+                             ""};
+    {
+        QFile file(record());
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(platform::csvRecord(fields) + "\r\n");
+    }
+    window.rowAppended(fields);
+    EXPECT_EQ(window.shownDay(), QDate(2026, 6, 16));
+    EXPECT_EQ(window.model()->rowCount(), 1);
+    settle(window);
+    EXPECT_EQ(window.history()->rowsModel()->rowCount(), testyear::Rows + 1);
+    choose(window.periodPicker(), "a day");
+    EXPECT_EQ(window.shownDay(), QDate(2026, 6, 16));
+    EXPECT_EQ(window.model()->rowCount(), 1);
+    EXPECT_EQ(window.dayPicker()->currentText(), "2026-06-16");
 }
 
 TEST_F(HistoryWindowTest, AllFollowsRowsAndEveryControlHasAName) {
