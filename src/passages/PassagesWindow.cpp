@@ -6,6 +6,7 @@
 #include "passages/HistoryPanel.h"
 #include "passages/PassagesModel.h"
 #include "passages/PictureWindow.h"
+#include "platform/Clock.h"
 #include "record/PassageRecord.h"
 #include "record/PictureFile.h"
 #include "record/PictureReader.h"
@@ -309,7 +310,7 @@ void PassagesWindow::spanChosen(int index) {
         return;
     if (index < 0) {
         // No rows yet: the week or month of today, empty until a row comes.
-        const auto [from, to] = spanOf(QDate::currentDate());
+        const auto [from, to] = spanOf(platform::clock().now().date());
         askHistory(from, to);
         return;
     }

@@ -10,6 +10,7 @@
 #include "passages/PassagesWindow.h"
 #include "platform/CsvAppender.h"
 #include "record/RecordReader.h"
+#include "support/TestClock.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -376,6 +377,21 @@ TEST_F(HistoryWindowTest, TheDayViewFollowsANewDayWhileAPeriodIsRead) {
     EXPECT_EQ(window.shownDay(), QDate(2026, 6, 16));
     EXPECT_EQ(window.model()->rowCount(), 1);
     EXPECT_EQ(window.dayPicker()->currentText(), "2026-06-16");
+}
+
+TEST_F(HistoryWindowTest, AnEmptyRecordShowsTheWeekOrMonthOfTheProgramsClock) {
+    QFile::remove(record());
+    const testsupport::TestClock clock(QDateTime(QDate(2024, 2, 29), QTime(12, 0)));
+    PassagesWindow window(dir_.path());
+    settle(window);
+    window.showSpan(Span::Week);
+    settle(window);
+    EXPECT_EQ(window.periodFrom(), QDate(2024, 2, 26));
+    EXPECT_EQ(window.periodTo(), QDate(2024, 3, 3));
+    window.showSpan(Span::Month);
+    settle(window);
+    EXPECT_EQ(window.periodFrom(), QDate(2024, 2, 1));
+    EXPECT_EQ(window.periodTo(), QDate(2024, 2, 29));
 }
 
 TEST_F(HistoryWindowTest, AllFollowsRowsAndEveryControlHasAName) {
