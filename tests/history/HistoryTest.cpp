@@ -4,12 +4,14 @@
 #include "GeneratedYear.h"
 #include "history/CsvExport.h"
 #include "history/RowOrder.h"
+#include "record/PeriodReader.h"
 #include "record/RecordReader.h"
 #include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using history::History;
@@ -183,11 +185,11 @@ TEST(HistoryTest, SortsByAnyColumnEmptyValuesFirstWhenAscending) {
     const auto sorted = [&](history::RowColumn column, bool descending) {
         return history::rowOrder(rows, {}, {column, descending});
     };
-    // Fastest first: of the trains at 149 km/h the latest first; trains without a speed last.
+    // Fastest first: of the trains at 149 km/h the earliest first; trains without a speed last.
     std::vector<int> order = sorted(history::SpeedCol, true);
     ASSERT_EQ(order.size(), rows.size());
     EXPECT_EQ(rows[size_t(order.front())].speedKmh, 149);
-    EXPECT_EQ(rows[size_t(order.front())].date, testyear::First.addDays(349));
+    EXPECT_EQ(rows[size_t(order.front())].date, testyear::First.addDays(49));
     EXPECT_FALSE(rows[size_t(order.back())].speedKmh.has_value());
     order = sorted(history::SpeedCol, false);
     EXPECT_EQ(rows[size_t(order[365 * 5 - 365])].speedKmh, 100);
@@ -198,7 +200,7 @@ TEST(HistoryTest, SortsByAnyColumnEmptyValuesFirstWhenAscending) {
     EXPECT_EQ(rows[size_t(order.back())].delayMin, 10);
     order = sorted(history::DelayCol, true);
     EXPECT_EQ(rows[size_t(order.front())].delayMin, 10);
-    EXPECT_EQ(rows[size_t(order.front())].date, testyear::Last);
+    EXPECT_EQ(rows[size_t(order.front())].date, testyear::First);
     // By time: the trains not seen (no time) first, then the extra trains of 03:12.
     order = sorted(history::TimeCol, false);
     EXPECT_EQ(rows[size_t(order[51])].kind, RowKind::NotSeen);
@@ -209,6 +211,38 @@ TEST(HistoryTest, SortsByAnyColumnEmptyValuesFirstWhenAscending) {
     order = sorted(history::KindCol, false);
     EXPECT_EQ(rows[size_t(order.front())].kind, RowKind::Extra);
     EXPECT_EQ(rows[size_t(order.back())].kind, RowKind::NotSeen);
+}
+
+// Turned round, a column keeps the rows of one value in the order of the clock.
+TEST(HistoryTest, RowsOfEqualValueKeepTheClocksOrderEitherWay) {
+    const std::vector<record::PassageRow> rows = testyear::rows();
+    const auto key = [](const record::PassageRow& row) {
+        return std::pair(row.date, record::timeInDay(row).msecsSinceStartOfDay());
+    };
+    for (const auto& [column, value] : std::vector<
+             std::pair<history::RowColumn, std::function<QVariant(const record::PassageRow&)>>>{
+             {history::SpeedCol,
+              [](const auto& r) { return QVariant::fromValue(r.speedKmh.value_or(-1)); }},
+             {history::TrainCol, [](const auto& r) { return QVariant(r.train.toLower()); }},
+             {history::KindCol, [](const auto& r) { return QVariant(int(r.kind)); }}})
+        for (bool descending : {false, true}) {
+            SCOPED_TRACE(testing::Message() << column << (descending ? " descending" : ""));
+            const std::vector<int> order = history::rowOrder(rows, {}, {column, descending});
+            int ties = 0;
+            for (size_t i = 1; i < order.size(); ++i) {
+                const record::PassageRow& before = rows[size_t(order[i - 1])];
+                const record::PassageRow& after = rows[size_t(order[i])];
+                if (value(before) != value(after))
+                    continue;
+                ++ties;
+                ASSERT_LE(key(before), key(after)) << i;
+            }
+            EXPECT_GT(ties, 0);
+        }
+    // By date, turned round: the newest first, and within a day the latest first.
+    const std::vector<int> newest = history::rowOrder(rows, {}, {history::DateCol, true});
+    for (size_t i = 1; i < newest.size(); ++i)
+        ASSERT_GE(key(rows[size_t(newest[i - 1])]), key(rows[size_t(newest[i])])) << i;
 }
 
 // A row added in its place gives the order sorting all of them again gives.

@@ -179,9 +179,10 @@ TEST_F(HistoryWindowTest, FiltersSortingAndTheExportGiveTheRowsTheyShould) {
     // Sorted by a click on a column's header: the fastest first.
     history.rowsTable()->sortByColumn(history::SpeedCol, Qt::DescendingOrder);
     EXPECT_EQ(rows.index(0, history::SpeedCol).data(), "149 km/h");
-    EXPECT_EQ(rows.index(0, history::DateCol).data(), "2026-05-31");
+    // Of the trains at 149 km/h the earliest first, as the clock has them.
+    EXPECT_EQ(rows.index(0, history::DateCol).data(), "2025-08-04");
     EXPECT_EQ(rows.index(0, history::InViewCol).data(), "6.5 s");
-    EXPECT_EQ(rows.index(0, history::LengthCol).data(), "156 m");
+    EXPECT_EQ(rows.index(0, history::LengthCol).data(), "150 m");
     EXPECT_EQ(rows.index(364, history::SpeedCol).data(), "100 km/h");
 
     // The export is what is shown, in its order, in the record's columns.
