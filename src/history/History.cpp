@@ -162,8 +162,9 @@ QString hoursText(const History& history) {
     for (bool weekend : {false, true}) {
         const int dayCount = weekend ? history.weekendDays() : history.weekdays();
         const char* what = weekend ? "weekend day" : "weekday";
+        const char* whats = weekend ? "weekend days" : "weekdays";
         if (dayCount == 0) {
-            parts << QStringLiteral("no %1s").arg(QLatin1String(what));
+            parts << QStringLiteral("no %1").arg(QLatin1String(whats));
             continue;
         }
         const std::array<double, 24> average = history.averageByHour(weekend);
@@ -171,9 +172,10 @@ QString hoursText(const History& history) {
         double total = 0;
         for (double a : average)
             total += a;
-        QString part = QStringLiteral("on %1 %2s %3 trains a day")
-                           .arg(dayCount)
-                           .arg(QLatin1String(what), number(total));
+        const QString trains = number(total);
+        QString part = QStringLiteral("on %1 %2 %3 a day")
+                           .arg(count(dayCount, what, whats), trains,
+                                QLatin1String(trains == QLatin1String("1") ? "train" : "trains"));
         if (*busiest > 0)
             part += QStringLiteral(", most at %1 (%2)")
                         .arg(hourSpan(int(busiest - average.begin())), number(*busiest));

@@ -53,6 +53,20 @@ TEST(HistoryTest, PassagesPerHourWeekdaysAndWeekendApart) {
               "Passages per hour of the day, on average per day with rows: on 261 weekdays 5 "
               "trains a day, most at 03:00\u201304:00 (1); on 104 weekend days 4.5 trains a day, "
               "most at 03:00\u201304:00 (1).");
+
+    // One day of each, one train on it.
+    History one;
+    for (const QDate day : {QDate(2026, 6, 15), QDate(2026, 6, 20)}) {
+        record::PassageRow row;
+        row.date = day;
+        row.time = QTime(9, 5);
+        row.kind = RowKind::Extra;
+        one.add(row);
+    }
+    EXPECT_EQ(history::hoursText(one),
+              "Passages per hour of the day, on average per day with rows: on 1 weekday 1 train "
+              "a day, most at 09:00\u201310:00 (1); on 1 weekend day 1 train a day, most at "
+              "09:00\u201310:00 (1).");
 }
 
 TEST(HistoryTest, PassagesPerDayAndTheExtraTrainsByHour) {
