@@ -202,7 +202,8 @@ HistoryPanel::HistoryPanel(QWidget* parent)
             lineFilter_->setCurrentIndex(at);
             tabs_->setCurrentIndex(2);
         });
-    connect(rowsModel_, &QAbstractItemModel::modelReset, this, &HistoryPanel::refresh);
+    connect(rowsModel_, &QAbstractItemModel::modelReset, this,
+            [this] { refresh(figures_.lines()); });
     connect(exportRows_, &QPushButton::clicked, this, [this] {
         const QString path =
             askPath_(QDir(exportFolder_).filePath(fileNameOf(title_->text().section(':', 0, 0))));
@@ -226,32 +227,34 @@ HistoryPanel::HistoryPanel(QWidget* parent)
                                 : QStringLiteral("Could not export to %1: %2.").arg(name, error));
                 emit exported();
             });
-    fillLineFilter();
+    fillLineFilter({});
 }
 
 void HistoryPanel::showPeriod(const QString& title, std::vector<record::PassageRow> rows,
                               history::History figures) {
     title_->setText(title);
     figures_ = std::move(figures);
-    fillLineFilter();
+    fillLineFilter(figures_.lines());
     rowsModel_->setRows(std::move(rows)); // and refresh()
 }
 
 void HistoryPanel::addRow(const record::PassageRow& row) {
-    const int lines = figures_.lineCount();
+    const int count = figures_.lineCount();
     figures_.add(row);
-    if (figures_.lineCount() != lines)
-        fillLineFilter();
+    // Once for the row, however many the tab, the table and the filter show them.
+    const std::vector<history::LinePunctuality> lines = figures_.lines();
+    if (figures_.lineCount() != count)
+        fillLineFilter(lines);
     rowsModel_->addRow(row);
-    refresh();
+    refresh(lines);
 }
 
-void HistoryPanel::fillLineFilter() {
+void HistoryPanel::fillLineFilter(const std::vector<history::LinePunctuality>& lines) {
     const QVariant chosen = lineFilter_->currentData();
     const QSignalBlocker blocker(lineFilter_);
     lineFilter_->clear();
     lineFilter_->addItem(QStringLiteral("all lines"));
-    for (const history::LinePunctuality& line : figures_.lines()) {
+    for (const history::LinePunctuality& line : lines) {
         const QString train = line.line.train.left(60);
         lineFilter_->addItem(
             QStringLiteral("%1 %2").arg(line.line.planned.toString(u"HH:mm"), train),
@@ -273,7 +276,7 @@ void HistoryPanel::filterChosen() {
     rowsModel_->setFilter(filter);
 }
 
-void HistoryPanel::refresh() {
+void HistoryPanel::refresh(const std::vector<history::LinePunctuality>& lines) {
     hoursPlot_->setBars(
         hourLabels(),
         {{QStringLiteral("weekdays"), Weekdays, doubles(figures_.averageByHour(false))},
@@ -297,8 +300,8 @@ void HistoryPanel::refresh() {
     extraText_->setText(history::extraText(figures_));
     for (auto [plot, text] : texts)
         plot->setAccessibleDescription(text->text());
-    punctualityText_->setText(history::punctualityText(figures_));
-    linesModel_->setLines(figures_.lines());
+    punctualityText_->setText(history::punctualityText(figures_, lines));
+    linesModel_->setLines(lines);
     const int shown = rowsModel_->rowCount();
     const int all = int(rowsModel_->allRows().size());
     rowsCount_->setText(shown == all ? QStringLiteral("%1 rows.").arg(all)

@@ -76,8 +76,9 @@ signals:
     void pictureWanted(const record::PassageRow& row);
 
 private:
-    void refresh();
-    void fillLineFilter();
+    // `lines` is figures_.lines(), worked out once by the caller.
+    void refresh(const std::vector<history::LinePunctuality>& lines);
+    void fillLineFilter(const std::vector<history::LinePunctuality>& lines);
     void filterChosen();
     // Says why, when `path` is one of the program's own files.
     bool refused(const QString& path);
