@@ -544,11 +544,9 @@ void PassagesWindow::showLarge(const record::PassageRow& passage, const QString&
         return;
     }
     pictureWanted_ = picture;
-    pictureCaption_ =
+    pictureCaption_ = PassagesModel::shortened(
         QStringLiteral("%1 %2 %3")
-            .arg(dayText(passage.date), passage.time.toString(u"HH:mm:ss"), passage.train);
-    if (pictureCaption_.size() > PassagesModel::TrainShown)
-        pictureCaption_ = pictureCaption_.left(PassagesModel::TrainShown) + QChar(0x2026);
+            .arg(dayText(passage.date), passage.time.toString(u"HH:mm:ss"), passage.train));
     model_->pictures()->ask(pictureWanted_, PictureWindow::LargestShown);
 }
 
@@ -558,11 +556,10 @@ void PassagesWindow::pictureRead(const QString& picture, QSize bounds, const QIm
         return;
     pictureWanted_.clear();
     if (image.isNull()) {
-        QString name = record::pictureNamedAsInRecord(picture)
-                           ? QDir::toNativeSeparators(QDir(dataDir_).filePath(picture))
-                           : picture;
-        if (name.size() > PassagesModel::TrainShown)
-            name = name.left(PassagesModel::TrainShown) + QChar(0x2026);
+        const QString name = PassagesModel::shortened(
+            record::pictureNamedAsInRecord(picture)
+                ? QDir::toNativeSeparators(QDir(dataDir_).filePath(picture))
+                : picture);
         notice_ = QStringLiteral("Could not open the picture %1: %2.").arg(name, refusal);
     } else {
         if (!picture_)
