@@ -29,6 +29,10 @@ QString resolved(const QString& path) {
     return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
 }
 
+QString counted(size_t n, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
 } // namespace
 
 QByteArray rowsCsv(const std::vector<record::PassageRow>& rows) {
@@ -97,12 +101,12 @@ QString ownFileReason(const QString& path, const QString& dataDir) {
 class CsvExporter::Worker : public QObject {
     Q_OBJECT
 public:
-    void write(const QString& path, int rows, const std::function<QByteArray()>& bytes) {
-        emit done(path, rows, writeWhole(path, bytes()));
+    void write(const QString& path, const QString& what, const std::function<QByteArray()>& bytes) {
+        emit done(path, what, writeWhole(path, bytes()));
     }
 
 signals:
-    void done(const QString& path, int rows, const QString& error);
+    void done(const QString& path, const QString& what, const QString& error);
 };
 
 CsvExporter::CsvExporter(QObject* parent) : QObject(parent), worker_(new Worker) {
@@ -115,14 +119,16 @@ CsvExporter::~CsvExporter() = default;
 void CsvExporter::exportRows(const QString& path, std::vector<record::PassageRow> rows) {
     auto shared = std::make_shared<std::vector<record::PassageRow>>(std::move(rows));
     QMetaObject::invokeMethod(worker_, [worker = worker_, path, shared] {
-        worker->write(path, int(shared->size()), [&] { return rowsCsv(*shared); });
+        worker->write(path, counted(shared->size(), "row", "rows"),
+                      [&] { return rowsCsv(*shared); });
     });
 }
 
 void CsvExporter::exportLines(const QString& path, std::vector<LinePunctuality> lines) {
     auto shared = std::make_shared<std::vector<LinePunctuality>>(std::move(lines));
     QMetaObject::invokeMethod(worker_, [worker = worker_, path, shared] {
-        worker->write(path, int(shared->size()), [&] { return linesCsv(*shared); });
+        worker->write(path, counted(shared->size(), "timetable line", "timetable lines"),
+                      [&] { return linesCsv(*shared); });
     });
 }
 

@@ -39,8 +39,9 @@ public:
     void exportLines(const QString& path, std::vector<LinePunctuality> lines);
 
 signals:
-    // `error` is empty when the file was written; `rows` is how many rows it holds.
-    void exported(const QString& path, int rows, const QString& error);
+    // `error` is empty when the file was written; `what` says what it holds ("365 rows",
+    // "4 timetable lines").
+    void exported(const QString& path, const QString& what, const QString& error);
 
 private:
     class Worker;

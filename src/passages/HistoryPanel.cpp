@@ -179,6 +179,7 @@ HistoryPanel::HistoryPanel(QWidget* parent)
     rowsButtons->addWidget(exportRows_);
     rowsLayout->addLayout(rowsButtons);
     tabs_->addTab(rows, QStringLiteral("&rows"));
+    rowsTab_ = rows;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -200,7 +201,7 @@ HistoryPanel::HistoryPanel(QWidget* parent)
             if (at < 0)
                 return;
             lineFilter_->setCurrentIndex(at);
-            tabs_->setCurrentIndex(2);
+            tabs_->setCurrentWidget(rowsTab_);
         });
     connect(rowsModel_, &QAbstractItemModel::modelReset, this,
             [this] { refresh(figures_.lines()); });
@@ -218,12 +219,10 @@ HistoryPanel::HistoryPanel(QWidget* parent)
             exportLines(path);
     });
     connect(exporter_, &history::CsvExporter::exported, this,
-            [this](const QString& path, int count, const QString& error) {
+            [this](const QString& path, const QString& what, const QString& error) {
                 const QString name = QDir::toNativeSeparators(path);
                 emit notice(error.isEmpty()
-                                ? QStringLiteral("Exported %1 %2 to %3.")
-                                      .arg(count)
-                                      .arg(QLatin1String(count == 1 ? "row" : "rows"), name)
+                                ? QStringLiteral("Exported %1 to %2.").arg(what, name)
                                 : QStringLiteral("Could not export to %1: %2.").arg(name, error));
                 emit exported();
             });

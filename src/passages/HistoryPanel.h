@@ -89,6 +89,7 @@ private:
     history::CsvExporter* exporter_;
 
     QTabWidget* tabs_;
+    QWidget* rowsTab_;
     QLabel* title_;
     BarPlot *hoursPlot_, *daysPlot_, *extraPlot_;
     QLabel *hoursText_, *daysText_, *extraText_, *punctualityText_;

@@ -163,7 +163,7 @@ PassagesWindow::PassagesWindow(QString dataDir, QWidget* parent)
     connect(periodPicker_, &QComboBox::currentIndexChanged, this,
             [this](int index) { showSpan(Span(std::max(index, 0))); });
     connect(spanPicker_, &QComboBox::currentIndexChanged, this, &PassagesWindow::spanChosen);
-    connect(historyReader_, &record::PeriodReader::read, this, &PassagesWindow::historyRead);
+    connect(historyReader_, &record::PeriodReader::read, this, &PassagesWindow::historyAnswered);
     connect(history_, &HistoryPanel::notice, this, [this](const QString& text) {
         notice_ = text;
         showStatus();
@@ -326,7 +326,7 @@ void PassagesWindow::askHistory(QDate from, QDate to) {
     showStatus();
 }
 
-void PassagesWindow::historyRead(int question, const record::PeriodPtr& period) {
+void PassagesWindow::historyAnswered(int question, const record::PeriodPtr& period) {
     if (question != historyQuestion_)
         return; // asked again since
     if (historyReadAgain_) {
@@ -349,7 +349,7 @@ void PassagesWindow::historyRead(int question, const record::PeriodPtr& period) 
     const QString title = periodTitle(int(period->rows.size()));
     history_->showPeriod(title, std::move(period->rows), std::move(figures));
     showStatus();
-    emit dayRead();
+    emit historyRead();
 }
 
 QString PassagesWindow::periodTitle(int count) const {
@@ -466,7 +466,8 @@ void PassagesWindow::rowAppended(const QStringList& fields) {
         showStatus();
         return;
     }
-    // The day's view keeps up as well, for when the day is picked again.
+    // For the history panel when a period is shown; the day's view below keeps up either way,
+    // for when the day is picked again.
     const std::optional<record::PassageRow> passage =
         span_ != Span::Day ? row : std::optional<record::PassageRow>();
     const QDate day = row->date;

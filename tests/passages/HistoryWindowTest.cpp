@@ -214,6 +214,8 @@ TEST_F(HistoryWindowTest, FiltersSortingAndTheExportGiveTheRowsTheyShould) {
     ASSERT_TRUE(lines.open(QIODevice::ReadOnly));
     const QList<QByteArray> written = lines.readAll().split('\n');
     ASSERT_EQ(written.size(), 6);
+    EXPECT_TRUE(window.status()->text().startsWith(
+        "Exported 4 timetable lines to " + QDir::toNativeSeparators(dir_.filePath("lines.csv"))));
     EXPECT_TRUE(written[1].startsWith("22:10,Trein van 22:10 Nachttrein,261,0,10.0,"));
     EXPECT_TRUE(written[4].startsWith("17:45,"));
 
@@ -348,6 +350,8 @@ TEST_F(HistoryWindowTest, AWeekAMonthAndRowsFollowedLive) {
 TEST_F(HistoryWindowTest, TheDayViewFollowsANewDayWhileAPeriodIsRead) {
     PassagesWindow window(dir_.path());
     settle(window);
+    QSignalSpy dayRead(&window, &PassagesWindow::dayRead);
+    QSignalSpy historyRead(&window, &PassagesWindow::historyRead);
     window.showSpan(Span::All);
     ASSERT_TRUE(window.reading()); // the period's question is open, the day's is not
     // Written to the record, then told, as the keeper does.
@@ -373,6 +377,8 @@ TEST_F(HistoryWindowTest, TheDayViewFollowsANewDayWhileAPeriodIsRead) {
     EXPECT_EQ(window.shownDay(), QDate(2026, 6, 16));
     EXPECT_EQ(window.model()->rowCount(), 1);
     settle(window);
+    EXPECT_EQ(historyRead.count(), 1);
+    EXPECT_EQ(dayRead.count(), 0);
     EXPECT_EQ(window.history()->rowsModel()->rowCount(), testyear::Rows + 1);
     choose(window.periodPicker(), "a day");
     EXPECT_EQ(window.shownDay(), QDate(2026, 6, 16));
