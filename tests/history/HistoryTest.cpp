@@ -161,6 +161,43 @@ TEST(HistoryTest, MedianOfAnEvenCountAndRowsWithoutAKind) {
               "Passages per hour of the day: no train seen in the period.");
 }
 
+// Delays kept as counts per minute: the middle two fall on one minute, on two, or the count is
+// odd; early ones count within 1 and 5 min as late ones do.
+TEST(HistoryTest, AMedianAndSharesFromDelaysThatRepeat) {
+    struct Case {
+        std::vector<int> delays;
+        double median;
+        int worst;
+        double withinOne, withinFive;
+    };
+    for (const Case& c : std::vector<Case>{{{5}, 5, 5, 0, 1},
+                                           {{0, 0}, 0, 0, 1, 1},
+                                           {{5, 2, 5, 2}, 3.5, 5, 0, 1},
+                                           {{1, 7, 1, 1}, 1, 7, 0.75, 0.75},
+                                           {{9, -1, 4, -3, -1}, -1, 9, 0.4, 0.8},
+                                           {{-6, -6, 2, 2, 2, 8}, 2, 8, 0, 0.5}}) {
+        History figures;
+        for (int delay : c.delays) {
+            record::PassageRow row;
+            row.date = QDate(2026, 6, 15);
+            row.planned = QTime(9, 0);
+            row.time = QTime(9, 0).addSecs(delay * 60);
+            row.delayMin = delay;
+            row.kind = RowKind::Matched;
+            row.train = "Trein van 09:00";
+            figures.add(row);
+        }
+        for (const history::LinePunctuality& line : {figures.lines().at(0), figures.overall()}) {
+            SCOPED_TRACE(testing::PrintToString(c.delays));
+            EXPECT_EQ(line.matched, int(c.delays.size()));
+            EXPECT_DOUBLE_EQ(line.medianDelay, c.median);
+            EXPECT_EQ(line.worstDelay, c.worst);
+            EXPECT_DOUBLE_EQ(line.withinOne, c.withinOne);
+            EXPECT_DOUBLE_EQ(line.withinFive, c.withinFive);
+        }
+    }
+}
+
 TEST(HistoryTest, FiltersGiveTheRowsTheyShould) {
     const std::vector<record::PassageRow> rows = testyear::rows();
     ASSERT_EQ(rows.size(), size_t(testyear::Rows));
