@@ -16,6 +16,7 @@
 #include "record/RecordOptions.h"
 #include "replay/Recording.h"
 #include "setup/SetupFile.h"
+#include "stitch/Band.h"
 #include "timetable/Timetable.h"
 
 #include <QCoreApplication>
@@ -63,7 +64,7 @@ public:
         : clock_(&platform::clock()), dataDir_(platform::dataDir()),
           source_(capture::driverSource()), size_(capture::frameSize()),
           keepDays_(record::keepDays()), matchMinutes_(record::matchMinutes),
-          blockDistance_(record::blockDistanceM) {}
+          blockDistance_(record::blockDistanceM), band_(stitch::chosenBand()) {}
     ~Saved() {
         capture::setInProcessSource({});
         platform::setClock(clock_);
@@ -73,6 +74,7 @@ public:
         record::setKeepDays(keepDays_);
         record::matchMinutes = matchMinutes_;
         record::blockDistanceM = blockDistance_;
+        stitch::chooseBand(band_);
     }
     Saved(const Saved&) = delete;
     Saved& operator=(const Saved&) = delete;
@@ -82,6 +84,7 @@ private:
     QString dataDir_, source_;
     QSize size_;
     int keepDays_, matchMinutes_, blockDistance_;
+    QRect band_;
 };
 
 // The usual data directory, whatever is in force now.
@@ -89,11 +92,19 @@ QString usualDataDir() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-// The blocks the replay watches: the options', else the remembered setup's, else the start
-// values; nothing when one lies off the picture (why in error).
-std::optional<std::array<QPoint, 2>> blocksFor(const ReplayOptions& options, const QString& dir,
-                                               QSize picture, QString& error) {
+struct Places {
+    std::array<QPoint, 2> blocks;
+    // The stitching band; empty: the one that follows from the blocks.
+    QRect band;
+};
+
+// The blocks the replay watches and the stitching band: the options' blocks and the band that
+// follows from them, else the remembered setup's, as a window starts, else the start values;
+// nothing when a block lies off the picture (why in error).
+std::optional<Places> placesFor(const ReplayOptions& options, const QString& dir, QSize picture,
+                                QString& error) {
     std::array<QPoint, 2> blocks{QPoint(100, 125), QPoint(140, 110)};
+    QRect band;
     if (options.blocks) {
         blocks = *options.blocks;
     } else {
@@ -106,6 +117,9 @@ std::optional<std::array<QPoint, 2>> blocksFor(const ReplayOptions& options, con
             setup::readSetup(QDir(dir).filePath(QStringLiteral("setup.ini")), start);
         blocks = {QPoint(read.values.blok1x, read.values.blok1y),
                   QPoint(read.values.blok2x, read.values.blok2y)};
+        if (read.values.bandwidth > 0 && read.values.bandheight > 0)
+            band = QRect(read.values.bandleft, read.values.bandtop, read.values.bandwidth,
+                         read.values.bandheight);
     }
     // The detector of the scan ticks measures the picture as painted in the window.
     const QRect area =
@@ -131,7 +145,7 @@ std::optional<std::array<QPoint, 2>> blocksFor(const ReplayOptions& options, con
             return std::nullopt;
         }
     }
-    return blocks;
+    return Places{blocks, band};
 }
 
 void copyIfPresent(const QString& from, const QString& to, const QString& name) {
@@ -172,8 +186,8 @@ ReplayResult run(const ReplayOptions& options) {
         return fail(QStringLiteral("its first frame can't be converted"));
     const QSize picture = options.size.isEmpty() ? first.size() : options.size;
     const QString readFrom = options.dataDir.isEmpty() ? usualDataDir() : options.dataDir;
-    const std::optional<std::array<QPoint, 2>> blocks = blocksFor(options, readFrom, picture, why);
-    if (!blocks)
+    const std::optional<Places> places = placesFor(options, readFrom, picture, why);
+    if (!places)
         return fail(why);
 
     QTemporaryDir temporary;
@@ -221,10 +235,12 @@ ReplayResult run(const ReplayOptions& options) {
         form.Timer2->stop();
         QObject::connect(&form.wiring().keeper(), &record::PassageKeeper::rowWritten, &form,
                          [&result](const QStringList& fields) { result.rows << fields; });
-        blok1x = (*blocks)[0].x();
-        blok1y = (*blocks)[0].y();
-        blok2x = (*blocks)[1].x();
-        blok2y = (*blocks)[1].y();
+        blok1x = places->blocks[0].x();
+        blok1y = places->blocks[0].y();
+        blok2x = places->blocks[1].x();
+        blok2y = places->blocks[1].y();
+        // After the window is made: a window starts with the band from the blocks.
+        stitch::chooseBand(places->band);
         form.setSteadyDetection(options.steady);
         if (options.matchMinutes)
             record::matchMinutes = *options.matchMinutes;

@@ -23,8 +23,9 @@ struct ReplayOptions {
     QString recording;
     // Steady detection; else the detector of the scan ticks.
     bool steady = false;
-    // The top-left pixels of block 1 and block 2, in the picture as painted (after size); none:
-    // the remembered setup's (setup.ini in the data directory), else the defaults.
+    // The top-left pixels of block 1 and block 2, in the picture as painted (after size), and
+    // the stitching band that follows from them; none: the remembered setup's blocks and band
+    // (setup.ini in the data directory), else the defaults.
     std::optional<std::array<QPoint, 2>> blocks;
     // Frames fitted into this size, as --size does; empty: each at its own size.
     QSize size;

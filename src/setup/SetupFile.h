@@ -19,12 +19,12 @@ struct Values {
     int32_t redmin = 0, redmax = 0, greenmin = 0, greenmax = 0, bluemin = 0, bluemax = 0;
     Mode mode = Mode::Change;
     bool scan = false;
-    QString source; // empty: the first capture device
-    bool steady = false; // steady detection
+    QString source;                                     // empty: the first capture device
+    bool steady = false;                                // steady detection
     int32_t matchminutes = record::DefaultMatchMinutes; // a passage's distance from its line
-    int32_t blockdistance = 0; // metres between the blocks; 0: none given
-    bool notify = false;       // a desktop notification for each passage
-    QString onpassage;         // the program run after each row; empty: none
+    int32_t blockdistance = 0;                          // metres between the blocks; 0: none given
+    bool notify = false;                                // a desktop notification for each passage
+    QString onpassage; // the program run after each row; empty: none
     // The stitching band placed in the picture; a width or height of 0: from the blocks.
     int32_t bandleft = 0, bandtop = 0, bandwidth = 0, bandheight = 0;
     bool operator==(const Values&) const = default;

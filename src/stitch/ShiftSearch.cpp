@@ -6,7 +6,10 @@
 
 namespace stitch {
 
-double correlationAt(const GrayBand& prev, const GrayBand& cur, const GrayBand& weight, int shift) {
+namespace {
+
+template <bool BothBands>
+double correlation(const GrayBand& prev, const GrayBand& cur, const Weights& weight, int shift) {
     const int from = std::max(0, shift);
     const int to = std::min(cur.width, prev.width + shift);
     if (to - from < std::max(4, cur.width / 3))
@@ -15,17 +18,20 @@ double correlationAt(const GrayBand& prev, const GrayBand& cur, const GrayBand& 
     for (int row = 0; row < cur.rows; ++row) {
         const float* a = cur.values.data() + size_t(row) * size_t(cur.width);
         const float* b = prev.values.data() + size_t(row) * size_t(prev.width) - shift;
-        const float* w = weight.values.data() + size_t(row) * size_t(weight.width);
+        const float* wa = weight.cur.values.data() + size_t(row) * size_t(weight.cur.width);
+        const float* wb =
+            weight.prev.values.data() + size_t(row) * size_t(weight.prev.width) - shift;
         // Float sums within a row are exact enough for a few hundred pixels and much faster.
         float rw = 0, ra = 0, rb = 0, raa = 0, rbb = 0, rab = 0;
         for (int x = from; x < to; ++x) {
-            const float wa = w[x] * a[x], wb = w[x] * b[x];
-            rw += w[x];
-            ra += wa;
-            rb += wb;
-            raa += wa * a[x];
-            rbb += wb * b[x];
-            rab += wa * b[x];
+            const float w = BothBands ? wa[x] + wb[x] : wa[x];
+            const float pa = w * a[x], pb = w * b[x];
+            rw += w;
+            ra += pa;
+            rb += pb;
+            raa += pa * a[x];
+            rbb += pb * b[x];
+            rab += pa * b[x];
         }
         sw += rw, sa += ra, sb += rb, saa += raa, sbb += rbb, sab += rab;
     }
@@ -37,6 +43,14 @@ double correlationAt(const GrayBand& prev, const GrayBand& cur, const GrayBand& 
     if (va < 0.01 || vb < 0.01)
         return -1;
     return (sab / sw - ma * mb) / std::sqrt(va * vb);
+}
+
+} // namespace
+
+double correlationAt(const GrayBand& prev, const GrayBand& cur, const Weights& weight, int shift,
+                     Weighing weighing) {
+    return weighing == Weighing::BothBands ? correlation<true>(prev, cur, weight, shift)
+                                           : correlation<false>(prev, cur, weight, shift);
 }
 
 namespace {
@@ -51,7 +65,7 @@ constexpr double Trustworthy = 0.5;
 constexpr double ClearlyMoved = 0.05;
 
 // The best whole shift in [from, to] and its score.
-std::pair<int, double> bestIn(const GrayBand& prev, const GrayBand& cur, const GrayBand& weight,
+std::pair<int, double> bestIn(const GrayBand& prev, const GrayBand& cur, const Weights& weight,
                               int from, int to) {
     int best = from;
     double bestScore = -2;
@@ -63,13 +77,13 @@ std::pair<int, double> bestIn(const GrayBand& prev, const GrayBand& cur, const G
 
 } // namespace
 
-Shift findShift(const GrayBand& prev, const GrayBand& cur, const GrayBand& weight, int maxShift,
+Shift findShift(const GrayBand& prev, const GrayBand& cur, const Weights& weight, int maxShift,
                 std::optional<double> expected) {
     // The coarse search at most some 160 columns wide, however wide the band: a wide band
     // costs little more than a narrow one.
     const int factor = std::max(2, cur.width / 160);
-    const GrayBand prev2 = prev.reduced(factor), cur2 = cur.reduced(factor),
-                   weight2 = weight.reduced(factor);
+    const GrayBand prev2 = prev.reduced(factor), cur2 = cur.reduced(factor);
+    const Weights weight2{weight.prev.reduced(factor), weight.cur.reduced(factor)};
     const int coarse = maxShift / factor;
     std::vector<double> scores(size_t(2 * coarse + 1));
     for (int s = -coarse; s <= coarse; ++s)
@@ -122,11 +136,13 @@ Shift findShift(const GrayBand& prev, const GrayBand& cur, const GrayBand& weigh
         if (bestScore < still + ClearlyMoved)
             return {0, still};
     }
-    // A parabola through the peak and its neighbours places it between whole pixels.
+    // A parabola through the peak and its neighbours places it between whole pixels, on the
+    // match weighted by both bands, whose peak falls alike on either side.
     Shift found{double(best), bestScore};
-    const double left = correlationAt(prev, cur, weight, best - 1);
-    const double right = correlationAt(prev, cur, weight, best + 1);
-    const double curve = left - 2 * bestScore + right;
+    const double left = correlationAt(prev, cur, weight, best - 1, Weighing::BothBands);
+    const double middle = correlationAt(prev, cur, weight, best, Weighing::BothBands);
+    const double right = correlationAt(prev, cur, weight, best + 1, Weighing::BothBands);
+    const double curve = left - 2 * middle + right;
     if (left > -1 && right > -1 && curve < 0)
         found.pixels += std::clamp(0.5 * (left - right) / curve, -0.5, 0.5);
     return found;

@@ -39,15 +39,20 @@ double median(std::vector<double> values) {
 // Whether the band's column x came there by the shift rather than stood still: it matches the
 // band before at the shift better than where it is. A dark body between lit windows (a
 // locomotive at night) barely differs from the dark track, but it moves.
-bool movedThere(const GrayBand& before, const GrayBand& now, int x, int shift) {
+Motion movedThere(const GrayBand& before, const GrayBand& now, int x, int shift) {
     if (shift == 0 || x - shift < 0 || x - shift >= before.width)
-        return false;
+        return Motion::Stood;
     double moved = 0, still = 0;
     for (int row = 0; row < now.rows; ++row) {
         moved += std::abs(now.at(x, row) - before.at(x - shift, row));
         still += std::abs(now.at(x, row) - before.at(x, row));
     }
-    return still / now.rows > 2 * moved / now.rows + 0.5;
+    moved /= now.rows, still /= now.rows;
+    if (still > 2 * moved + 0.5)
+        return Motion::Moved;
+    // A column that hardly changed and matches where it came from as well: a side ribbed at
+    // the move's spacing, or plain, moved onto itself; it may have stood as well.
+    return still < 2 && moved < 2 ? Motion::Unknown : Motion::Stood;
 }
 
 } // namespace
@@ -77,12 +82,14 @@ void TrainStitcher::feed(const QImage& band, qint64 ms) {
         travel_.push_back(0);
         return;
     }
-    // What changed lately weighs most; a grey level of floor keeps a still band matchable.
-    GrayBand weight = activity_;
+    // What changed lately weighs most, in the band before as in this one; a grey level of floor
+    // keeps a still band matchable.
+    Weights weight{activity_, activity_};
     for (size_t i = 0; i < gray.values.size(); ++i) {
+        weight.prev.values[i] = activity_.values[i] + 0.1f;
         activity_.values[i] =
             0.5f * activity_.values[i] + std::abs(gray.values[i] - previous_.values[i]);
-        weight.values[i] = activity_.values[i] + 0.1f;
+        weight.cur.values[i] = activity_.values[i] + 0.1f;
     }
     const int most = std::max(1, int(MostShiftShare * size_.width()));
     // The train's last speed, over the time since the frame before: a frame dropped or sent
@@ -232,12 +239,27 @@ Stitched TrainStitcher::finish() const {
     const double threshold = std::clamp(4 * median(noise), 12.0, 24.0);
 
     const int count = int(columns_.size());
-    std::vector<bool> train(static_cast<size_t>(count));
+    std::vector<bool> train(static_cast<size_t>(count)), filled(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const Column& c = columns_[size_t(i)];
-        train[size_t(i)] = c.moved || std::min(differenceFromEmpty(c, first),
-                                               differenceFromEmpty(c, last)) > threshold;
+        train[size_t(i)] =
+            c.moved == Motion::Moved ||
+            std::min(differenceFromEmpty(c, first), differenceFromEmpty(c, last)) > threshold;
     }
+    // A column that can't tell whether it moved is the train between two that moved, close by.
+    constexpr int Reach = 2;
+    for (int i = 0; i < count; ++i) {
+        if (train[size_t(i)] || columns_[size_t(i)].moved != Motion::Unknown)
+            continue;
+        bool before = false, after = false;
+        for (int d = 1; d <= Reach; ++d) {
+            before = before || (i - d >= 0 && columns_[size_t(i - d)].moved == Motion::Moved);
+            after = after || (i + d < count && columns_[size_t(i + d)].moved == Motion::Moved);
+        }
+        filled[size_t(i)] = before && after;
+    }
+    for (int i = 0; i < count; ++i)
+        train[size_t(i)] = train[size_t(i)] || filled[size_t(i)];
     int from = -1, to = -1;
     for (int i = 0, run = 0; i < count; ++i) {
         run = train[size_t(i)] ? run + 1 : 0;

@@ -39,6 +39,9 @@ struct Stitched {
     int trainFrames = 0;
 };
 
+// Whether a column of the picture came there by the train's motion.
+enum class Motion { Stood, Moved, Unknown };
+
 class TrainStitcher {
 public:
     // Rows of the band are averaged in groups down to this many for the matching.
@@ -57,10 +60,10 @@ public:
 
 private:
     struct Column {
-        std::vector<uchar> rgb; // top to bottom
-        int origin = 0;         // the band's column it was taken from
-        int frame = 0;          // the frame that added it
-        bool moved = false;     // it came there by the train's motion, rather than stood
+        std::vector<uchar> rgb;       // top to bottom
+        int origin = 0;               // the band's column it was taken from
+        int frame = 0;                // the frame that added it
+        Motion moved = Motion::Stood; // it came there by the train's motion, or stood
     };
 
     void add(const QImage& rgb, const GrayBand& gray, int frame, int fromN, int toN);

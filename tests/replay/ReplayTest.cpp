@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTime>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -135,10 +136,7 @@ TEST_F(ReplayTest, TheDemosTrainGivesOneRow) {
             }
         EXPECT_GT(yellow, 11 * 11 * 3 / 4) << row.join(',').toStdString();
         // Steady detection stitched the whole train, beside the picture: the band from the
-        // default blocks, as long as the yellow train. Open: the plain demo's slow, plain-sided
-        // train comes out long, 13 % from the H.264 video (338 px for 300) and 6 % from the
-        // folder (319 px): its moves of 2 and 3 px a frame are each placed some 0.3 to 0.4 px too
-        // far between whole pixels. Held here to 15 %: the whole train, not its last pixel.
+        // default blocks, as long as the yellow train, from the H.264 video and the folder.
         if (c.steady) {
             const QString train = row[record::TrainPictureColumn];
             EXPECT_EQ(train, QString(row[record::PictureColumn]).replace(".jpg", "-train.jpg"));
@@ -146,7 +144,8 @@ TEST_F(ReplayTest, TheDemosTrainGivesOneRow) {
             ASSERT_FALSE(whole.isNull()) << train.toStdString();
             EXPECT_EQ(whole.height(),
                       stitch::defaultBand({100, 125}, {140, 110}, 11, {320, 240}).height());
-            EXPECT_NEAR(whole.width(), demo::TrainLength, demo::TrainLength * 0.15);
+            std::printf("%-25s train %d px for %d\n", c.name, whole.width(), demo::TrainLength);
+            EXPECT_NEAR(whole.width(), demo::TrainLength, demo::TrainLength * 0.05);
         } else {
             EXPECT_TRUE(row[record::TrainPictureColumn].isEmpty());
         }
@@ -194,6 +193,57 @@ TEST_F(ReplayTest, BlocksAndSizeAreThePicturesAsPainted) {
     result = replay::run(options);
     ASSERT_EQ(result.rows.size(), 1) << result.error.toStdString();
     EXPECT_EQ(result.rows[0][record::DirectionColumn], QStringLiteral("1→2"));
+}
+
+// The stitching band remembered in setup.ini is the replay's, as a window starts with it; blocks
+// given take the band that follows from them, and a setup without a band does too.
+TEST_F(ReplayTest, TheBandIsTheRemembered) {
+    const QRect remembered(70, 90, 120, 50);
+    const QRect fromBlocks = stitch::defaultBand({100, 125}, {140, 110}, 11, {320, 240});
+    ASSERT_NE(remembered.height(), fromBlocks.height());
+    struct Case {
+        const char* name;
+        const char* ini;
+        bool blocksGiven;
+        int height;
+    };
+    const Case cases[] = {
+        {"a band remembered",
+         "blok1x=100\nblok1y=125\nblok2x=140\nblok2y=110\n"
+         "bandleft=70\nbandtop=90\nbandwidth=120\nbandheight=50\n",
+         false, remembered.height()},
+        {"a band remembered, blocks given",
+         "blok1x=100\nblok1y=125\nblok2x=140\nblok2y=110\n"
+         "bandleft=70\nbandtop=90\nbandwidth=120\nbandheight=50\n",
+         true, fromBlocks.height()},
+        {"no band remembered", "blok1x=100\nblok1y=125\nblok2x=140\nblok2y=110\n", false,
+         fromBlocks.height()},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplayOptions options;
+        options.recording = recordings->video;
+        options.steady = true;
+        if (c.blocksGiven)
+            options.blocks = std::array<QPoint, 2>{QPoint(100, 125), QPoint(140, 110)};
+        options.dataDir = path(QStringLiteral("band-%1").arg(n++));
+        ASSERT_TRUE(QDir().mkpath(options.dataDir));
+        QFile ini(QDir(options.dataDir).filePath("setup.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(c.ini);
+        ini.close();
+        const ReplayResult result = replay::run(options);
+        ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+        ASSERT_EQ(result.rows.size(), 1);
+        const QString train = result.rows[0][record::TrainPictureColumn];
+        const QImage whole(QDir(options.dataDir).filePath(train));
+        ASSERT_FALSE(whole.isNull()) << train.toStdString();
+        EXPECT_EQ(whole.height(), c.height);
+        EXPECT_NEAR(whole.width(), demo::TrainLength, demo::TrainLength * 0.05);
+        // The replay leaves the band as it found it.
+        EXPECT_TRUE(stitch::chosenBand().isEmpty());
+    }
 }
 
 struct Ran {

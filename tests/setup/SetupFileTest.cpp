@@ -1,7 +1,7 @@
 // setup.ini without a window: every good value is taken, every bad one keeps the value it had and
 // is named; what is not a plain file is never read; a save replaces the file whole or not at all.
-#include "notify/ProgramSeal.h"
 #include "setup/SetupFile.h"
+#include "notify/ProgramSeal.h"
 #include "support/FileSizeLimit.h"
 #include "support/RowName.h"
 

@@ -79,24 +79,20 @@ std::string caseName(const testing::TestParamInfo<DemoCase>& info) {
            std::to_string(info.param.framesPerSecond) + "fps";
 }
 
-INSTANTIATE_TEST_SUITE_P(Conditions, DemoStitch,
-                         testing::Values(DemoCase{Condition::Day, 10}, DemoCase{Condition::Day, 30},
-                                         DemoCase{Condition::Night, 10},
-                                         DemoCase{Condition::Night, 30},
-                                         DemoCase{Condition::Rain, 10},
-                                         DemoCase{Condition::BothWays, 10},
-                                         DemoCase{Condition::BothWays, 30}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, DemoStitch,
+    testing::Values(DemoCase{Condition::Day, 10}, DemoCase{Condition::Day, 30},
+                    DemoCase{Condition::Night, 10}, DemoCase{Condition::Night, 30},
+                    DemoCase{Condition::Rain, 10}, DemoCase{Condition::Rain, 30},
+                    DemoCase{Condition::BothWays, 10}, DemoCase{Condition::BothWays, 30}),
+    caseName);
 
-// Not yet met, left here to be made to pass: the freight train in rain at 30 frames a second (6 %
-// short: its front wagon, green on the green land, is ribbed every 4 px and moves 5 px a frame,
-// so column by column it seems to stand, and is cut off as empty track), snow and a shaking camera
-// (the yellow train's windows repeat every 15 px, its move in a frame at 10 frames a second, so a
-// match a window or two off scores as well as the true one; the flakes and the shake in the narrow
-// band of the demo's close blocks tip it).
+// Not yet met, left here to be made to pass: snow and a shaking camera (the yellow train's
+// windows repeat every 15 px, its move in a frame at 10 frames a second, so a match a window or
+// two off scores as well as the true one; the flakes and the shake in the narrow band of the
+// demo's close blocks tip it).
 INSTANTIATE_TEST_SUITE_P(DISABLED_Open, DemoStitch,
-                         testing::Values(DemoCase{Condition::Rain, 30},
-                                         DemoCase{Condition::Snow, 10},
+                         testing::Values(DemoCase{Condition::Snow, 10},
                                          DemoCase{Condition::Snow, 30},
                                          DemoCase{Condition::Shake, 10},
                                          DemoCase{Condition::Shake, 30}),
