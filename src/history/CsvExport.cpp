@@ -1,8 +1,11 @@
 #include "history/CsvExport.h"
 
 #include "platform/CsvAppender.h"
+#include "record/PassagePicture.h"
+#include "record/PassageRecord.h"
 #include "record/WorkerThread.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <functional>
@@ -15,6 +18,19 @@ const QByteArray LineEnd = "\r\n";
 
 QString decimal(double value) {
     return QString::number(value, 'f', 1);
+}
+
+// Where a path leads once links and "..", are followed, whether or not the file is there yet.
+QString resolved(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString folder = info.absoluteDir().canonicalPath();
+    return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
+}
+
+QString counted(size_t n, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
 }
 
 } // namespace
@@ -64,15 +80,33 @@ QString writeWhole(const QString& path, const QByteArray& bytes) {
     return {};
 }
 
+QString ownFileReason(const QString& path, const QString& dataDir) {
+    if (dataDir.isEmpty())
+        return {};
+    const QString target = resolved(path);
+    const QDir data(dataDir);
+    // The files the program writes in its data folder, whichever part writes them.
+    for (const char* name :
+         {record::RecordFile, "outages.csv", "setup.ini", "tijden.txt", "train.bmp"})
+        if (target == resolved(data.filePath(QLatin1String(name))))
+            return QStringLiteral("%1 is a file the program keeps, and an export must not "
+                                  "replace it")
+                .arg(QLatin1String(name));
+    const QString pictures = resolved(data.filePath(QLatin1String(record::PicturesFolder)));
+    if (target.startsWith(pictures + QLatin1Char('/')))
+        return QStringLiteral("the pictures folder is the program's own");
+    return {};
+}
+
 class CsvExporter::Worker : public QObject {
     Q_OBJECT
 public:
-    void write(const QString& path, int rows, const std::function<QByteArray()>& bytes) {
-        emit done(path, rows, writeWhole(path, bytes()));
+    void write(const QString& path, const QString& what, const std::function<QByteArray()>& bytes) {
+        emit done(path, what, writeWhole(path, bytes()));
     }
 
 signals:
-    void done(const QString& path, int rows, const QString& error);
+    void done(const QString& path, const QString& what, const QString& error);
 };
 
 CsvExporter::CsvExporter(QObject* parent) : QObject(parent), worker_(new Worker) {
@@ -85,14 +119,16 @@ CsvExporter::~CsvExporter() = default;
 void CsvExporter::exportRows(const QString& path, std::vector<record::PassageRow> rows) {
     auto shared = std::make_shared<std::vector<record::PassageRow>>(std::move(rows));
     QMetaObject::invokeMethod(worker_, [worker = worker_, path, shared] {
-        worker->write(path, int(shared->size()), [&] { return rowsCsv(*shared); });
+        worker->write(path, counted(shared->size(), "row", "rows"),
+                      [&] { return rowsCsv(*shared); });
     });
 }
 
 void CsvExporter::exportLines(const QString& path, std::vector<LinePunctuality> lines) {
     auto shared = std::make_shared<std::vector<LinePunctuality>>(std::move(lines));
     QMetaObject::invokeMethod(worker_, [worker = worker_, path, shared] {
-        worker->write(path, int(shared->size()), [&] { return linesCsv(*shared); });
+        worker->write(path, counted(shared->size(), "timetable line", "timetable lines"),
+                      [&] { return linesCsv(*shared); });
     });
 }
 

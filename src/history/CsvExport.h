@@ -24,6 +24,10 @@ QByteArray linesCsv(const std::vector<LinePunctuality>& lines);
 
 // Writes the bytes in place of `path`, whole or not at all; the reason when it could not.
 QString writeWhole(const QString& path, const QByteArray& bytes);
+// Why `path` must not be exported to: one of the files the program keeps in `dataDir` (the
+// record, the outages, the setup, the timetable, the frame) or in its pictures folder, however
+// the path names it; empty when it may.
+QString ownFileReason(const QString& path, const QString& dataDir);
 
 class CsvExporter : public QObject {
     Q_OBJECT
@@ -35,8 +39,9 @@ public:
     void exportLines(const QString& path, std::vector<LinePunctuality> lines);
 
 signals:
-    // `error` is empty when the file was written; `rows` is how many rows it holds.
-    void exported(const QString& path, int rows, const QString& error);
+    // `error` is empty when the file was written; `what` says what it holds ("365 rows",
+    // "4 timetable lines").
+    void exported(const QString& path, const QString& what, const QString& error);
 
 private:
     class Worker;

@@ -71,11 +71,17 @@ void History::add(const record::PassageRow& row) {
         }
     }
     if (const std::optional<LineKey> key = lineOf(row)) {
-        Line& line = lines_[*key];
-        if (row.kind == RowKind::NotSeen)
-            ++line.notSeen;
-        else if (row.delayMin)
-            line.delays.push_back(*row.delayMin);
+        lines_[*key].add(row);
+        all_.add(row);
+    }
+}
+
+void History::Line::add(const record::PassageRow& row) {
+    if (row.kind == RowKind::NotSeen) {
+        ++notSeen;
+    } else if (row.delayMin) {
+        ++delays[*row.delayMin];
+        ++matched;
     }
 }
 
@@ -88,29 +94,32 @@ std::array<double, 24> History::averageByHour(bool weekend) const {
     return average;
 }
 
-LinePunctuality History::figures(const LineKey& key, const std::vector<int>& delays, int notSeen) {
+LinePunctuality History::figures(const LineKey& key, const Line& from) {
     LinePunctuality line;
     line.line = key;
-    line.notSeen = notSeen;
-    line.matched = int(delays.size());
-    if (delays.empty())
+    line.notSeen = from.notSeen;
+    line.matched = from.matched;
+    if (from.matched == 0)
         return line;
-    // In a number of steps that grows with the delays, not faster: a row written while a year
-    // is shown costs the window's thread little.
-    std::vector<int> sorted = delays;
-    const size_t n = sorted.size();
-    const auto middle = sorted.begin() + qsizetype(n / 2);
-    std::nth_element(sorted.begin(), middle, sorted.end());
-    line.medianDelay =
-        n % 2 ? *middle : (*std::max_element(sorted.begin(), middle) + *middle) / 2.0;
-    line.worstDelay = *std::max_element(sorted.begin(), sorted.end());
-    const auto within = [&](int minutes) {
-        return double(std::count_if(sorted.begin(), sorted.end(),
-                                    [&](int d) { return std::abs(d) <= minutes; })) /
-               double(n);
-    };
-    line.withinOne = within(1);
-    line.withinFive = within(5);
+    // The delays at places n / 2 - 1 and n / 2 in order, and those within 1 and 5 min.
+    const int n = from.matched;
+    int before = 0, one = 0, five = 0;
+    std::optional<int> lower, upper;
+    for (const auto& [delay, count] : from.delays) {
+        if (!lower && before + count > n / 2 - 1)
+            lower = delay;
+        if (!upper && before + count > n / 2)
+            upper = delay;
+        before += count;
+        if (std::abs(delay) <= 1)
+            one += count;
+        if (std::abs(delay) <= 5)
+            five += count;
+    }
+    line.medianDelay = n % 2 ? *upper : (*lower + *upper) / 2.0;
+    line.worstDelay = from.delays.rbegin()->first;
+    line.withinOne = double(one) / n;
+    line.withinFive = double(five) / n;
     return line;
 }
 
@@ -118,18 +127,12 @@ std::vector<LinePunctuality> History::lines() const {
     std::vector<LinePunctuality> result;
     result.reserve(lines_.size());
     for (const auto& [key, line] : lines_)
-        result.push_back(figures(key, line.delays, line.notSeen));
+        result.push_back(figures(key, line));
     return result;
 }
 
 LinePunctuality History::overall() const {
-    std::vector<int> delays;
-    int notSeen = 0;
-    for (const auto& [key, line] : lines_) {
-        delays.insert(delays.end(), line.delays.begin(), line.delays.end());
-        notSeen += line.notSeen;
-    }
-    return figures({}, delays, notSeen);
+    return figures({}, all_);
 }
 
 QString minutesText(double delay) {
@@ -162,8 +165,9 @@ QString hoursText(const History& history) {
     for (bool weekend : {false, true}) {
         const int dayCount = weekend ? history.weekendDays() : history.weekdays();
         const char* what = weekend ? "weekend day" : "weekday";
+        const char* whats = weekend ? "weekend days" : "weekdays";
         if (dayCount == 0) {
-            parts << QStringLiteral("no %1s").arg(QLatin1String(what));
+            parts << QStringLiteral("no %1").arg(QLatin1String(whats));
             continue;
         }
         const std::array<double, 24> average = history.averageByHour(weekend);
@@ -171,9 +175,10 @@ QString hoursText(const History& history) {
         double total = 0;
         for (double a : average)
             total += a;
-        QString part = QStringLiteral("on %1 %2s %3 trains a day")
-                           .arg(dayCount)
-                           .arg(QLatin1String(what), number(total));
+        const QString trains = number(total);
+        QString part = QStringLiteral("on %1 %2 %3 a day")
+                           .arg(count(dayCount, what, whats), trains,
+                                QLatin1String(trains == QLatin1String("1") ? "train" : "trains"));
         if (*busiest > 0)
             part += QStringLiteral(", most at %1 (%2)")
                         .arg(hourSpan(int(busiest - average.begin())), number(*busiest));
@@ -226,6 +231,10 @@ QString extraText(const History& history) {
 }
 
 QString punctualityText(const History& history) {
+    return punctualityText(history, history.lines());
+}
+
+QString punctualityText(const History& history, const std::vector<LinePunctuality>& lines) {
     const LinePunctuality all = history.overall();
     if (all.matched == 0 && all.notSeen == 0)
         return QStringLiteral("Punctuality: no train of the timetable in the period.");
@@ -237,7 +246,7 @@ QString punctualityText(const History& history) {
                             count(all.notSeen, "train", "trains"));
     // The line that is latest as a rule, the one a person would ask about.
     std::optional<LinePunctuality> latest;
-    for (const LinePunctuality& line : history.lines())
+    for (const LinePunctuality& line : lines)
         if (line.matched > 0 && (!latest || line.medianDelay > latest->medianDelay))
             latest = line;
     if (latest && latest->medianDelay > 0)

@@ -75,16 +75,21 @@ public:
     LinePunctuality overall() const;
 
 private:
-    static LinePunctuality figures(const LineKey& key, const std::vector<int>& delays, int notSeen);
+    // The delays as how many of each minute: a line's figures take a step per minute seen, not
+    // per passage, however long the period.
     struct Line {
-        std::vector<int> delays;
+        std::map<int, int> delays;
+        int matched = 0;
         int notSeen = 0;
+        void add(const record::PassageRow& row);
     };
+    static LinePunctuality figures(const LineKey& key, const Line& line);
     std::map<QDate, DayCount> days_;
     int weekdays_ = 0;
     std::array<int, 24> weekdayHours_{}, weekendHours_{}, extraHours_{};
     int seen_ = 0, matched_ = 0, extra_ = 0, notSeen_ = 0;
     std::map<LineKey, Line> lines_;
+    Line all_; // the lines as one
 };
 
 bool isWeekend(QDate day);
@@ -95,6 +100,8 @@ QString hoursText(const History& history);
 QString daysText(const History& history);
 QString extraText(const History& history);
 QString punctualityText(const History& history);
+// The same with the lines as history.lines() gives them, when they are at hand.
+QString punctualityText(const History& history, const std::vector<LinePunctuality>& lines);
 
 // "1.5 min late", "on time", "2 min early": a delay in minutes as the tables say it.
 QString minutesText(double delay);

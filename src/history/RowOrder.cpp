@@ -21,10 +21,18 @@ std::optional<int> timeOf(QTime time) {
     return time.isValid() ? std::optional<int>(time.msecsSinceStartOfDay()) : std::nullopt;
 }
 
+int compareClock(const record::PassageRow& a, const record::PassageRow& b) {
+    if (a.date != b.date)
+        return a.date < b.date ? -1 : 1;
+    const int at = record::timeInDay(a).msecsSinceStartOfDay();
+    const int bt = record::timeInDay(b).msecsSinceStartOfDay();
+    return at < bt ? -1 : at > bt ? 1 : 0;
+}
+
 int compareOn(RowColumn column, const record::PassageRow& a, const record::PassageRow& b) {
     switch (column) {
     case DateCol:
-        return 0; // the order of the clock, below
+        return compareClock(a, b);
     case TimeCol:
         return compare(timeOf(a.time), timeOf(b.time));
     case PlannedCol:
@@ -50,26 +58,21 @@ int compareOn(RowColumn column, const record::PassageRow& a, const record::Passa
     return 0;
 }
 
-int compareClock(const record::PassageRow& a, const record::PassageRow& b) {
-    if (a.date != b.date)
-        return a.date < b.date ? -1 : 1;
-    const int at = record::timeInDay(a).msecsSinceStartOfDay();
-    const int bt = record::timeInDay(b).msecsSinceStartOfDay();
-    return at < bt ? -1 : at > bt ? 1 : 0;
-}
-
 struct Before {
     const std::vector<record::PassageRow>& rows;
     RowSort sort;
     bool operator()(int a, int b) const {
         const record::PassageRow& ra = rows[size_t(a)];
         const record::PassageRow& rb = rows[size_t(b)];
+        // Descending turns the column round, never the clock: equal values keep its order.
         int order = compareOn(sort.column, ra, rb);
+        if (sort.descending)
+            order = -order;
         if (order == 0)
             order = compareClock(ra, rb);
         if (order == 0)
             order = a < b ? -1 : a > b ? 1 : 0;
-        return sort.descending ? order > 0 : order < 0;
+        return order < 0;
     }
 };
 

@@ -80,9 +80,7 @@ QVariant PeriodRowsModel::data(const QModelIndex& index, int role) const {
         case history::PlannedCol:
             return row.planned.isValid() ? row.planned.toString(u"HH:mm") : QString();
         case history::TrainCol:
-            return row.train.size() > PassagesModel::TrainShown
-                       ? row.train.left(PassagesModel::TrainShown) + QChar(0x2026)
-                       : row.train;
+            return PassagesModel::shortened(row.train);
         case history::DelayCol:
             return delayText(row);
         case history::KindCol:
@@ -166,9 +164,7 @@ QVariant LinesModel::data(const QModelIndex& index, int role) const {
         case PlannedCol:
             return line.line.planned.toString(u"HH:mm");
         case TrainCol:
-            return line.line.train.size() > PassagesModel::TrainShown
-                       ? line.line.train.left(PassagesModel::TrainShown) + QChar(0x2026)
-                       : line.line.train;
+            return PassagesModel::shortened(line.line.train);
         case MatchedCol:
             return line.matched;
         case NotSeenCol:

@@ -179,6 +179,7 @@ HistoryPanel::HistoryPanel(QWidget* parent)
     rowsButtons->addWidget(exportRows_);
     rowsLayout->addLayout(rowsButtons);
     tabs_->addTab(rows, QStringLiteral("&rows"));
+    rowsTab_ = rows;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -200,9 +201,10 @@ HistoryPanel::HistoryPanel(QWidget* parent)
             if (at < 0)
                 return;
             lineFilter_->setCurrentIndex(at);
-            tabs_->setCurrentIndex(2);
+            tabs_->setCurrentWidget(rowsTab_);
         });
-    connect(rowsModel_, &QAbstractItemModel::modelReset, this, &HistoryPanel::refresh);
+    connect(rowsModel_, &QAbstractItemModel::modelReset, this,
+            [this] { refresh(figures_.lines()); });
     connect(exportRows_, &QPushButton::clicked, this, [this] {
         const QString path =
             askPath_(QDir(exportFolder_).filePath(fileNameOf(title_->text().section(':', 0, 0))));
@@ -217,41 +219,41 @@ HistoryPanel::HistoryPanel(QWidget* parent)
             exportLines(path);
     });
     connect(exporter_, &history::CsvExporter::exported, this,
-            [this](const QString& path, int count, const QString& error) {
+            [this](const QString& path, const QString& what, const QString& error) {
                 const QString name = QDir::toNativeSeparators(path);
                 emit notice(error.isEmpty()
-                                ? QStringLiteral("Exported %1 %2 to %3.")
-                                      .arg(count)
-                                      .arg(QLatin1String(count == 1 ? "row" : "rows"), name)
+                                ? QStringLiteral("Exported %1 to %2.").arg(what, name)
                                 : QStringLiteral("Could not export to %1: %2.").arg(name, error));
                 emit exported();
             });
-    fillLineFilter();
+    fillLineFilter({});
 }
 
 void HistoryPanel::showPeriod(const QString& title, std::vector<record::PassageRow> rows,
                               history::History figures) {
     title_->setText(title);
     figures_ = std::move(figures);
-    fillLineFilter();
+    fillLineFilter(figures_.lines());
     rowsModel_->setRows(std::move(rows)); // and refresh()
 }
 
 void HistoryPanel::addRow(const record::PassageRow& row) {
-    const int lines = figures_.lineCount();
+    const int count = figures_.lineCount();
     figures_.add(row);
-    if (figures_.lineCount() != lines)
-        fillLineFilter();
+    // Once for the row, however many the tab, the table and the filter show them.
+    const std::vector<history::LinePunctuality> lines = figures_.lines();
+    if (figures_.lineCount() != count)
+        fillLineFilter(lines);
     rowsModel_->addRow(row);
-    refresh();
+    refresh(lines);
 }
 
-void HistoryPanel::fillLineFilter() {
+void HistoryPanel::fillLineFilter(const std::vector<history::LinePunctuality>& lines) {
     const QVariant chosen = lineFilter_->currentData();
     const QSignalBlocker blocker(lineFilter_);
     lineFilter_->clear();
     lineFilter_->addItem(QStringLiteral("all lines"));
-    for (const history::LinePunctuality& line : figures_.lines()) {
+    for (const history::LinePunctuality& line : lines) {
         const QString train = line.line.train.left(60);
         lineFilter_->addItem(
             QStringLiteral("%1 %2").arg(line.line.planned.toString(u"HH:mm"), train),
@@ -273,7 +275,7 @@ void HistoryPanel::filterChosen() {
     rowsModel_->setFilter(filter);
 }
 
-void HistoryPanel::refresh() {
+void HistoryPanel::refresh(const std::vector<history::LinePunctuality>& lines) {
     hoursPlot_->setBars(
         hourLabels(),
         {{QStringLiteral("weekdays"), Weekdays, doubles(figures_.averageByHour(false))},
@@ -297,19 +299,33 @@ void HistoryPanel::refresh() {
     extraText_->setText(history::extraText(figures_));
     for (auto [plot, text] : texts)
         plot->setAccessibleDescription(text->text());
-    punctualityText_->setText(history::punctualityText(figures_));
-    linesModel_->setLines(figures_.lines());
+    punctualityText_->setText(history::punctualityText(figures_, lines));
+    linesModel_->setLines(lines);
     const int shown = rowsModel_->rowCount();
     const int all = int(rowsModel_->allRows().size());
     rowsCount_->setText(shown == all ? QStringLiteral("%1 rows.").arg(all)
                                      : QStringLiteral("%1 of %2 rows.").arg(shown).arg(all));
 }
 
+bool HistoryPanel::refused(const QString& path) {
+    const QString reason = history::ownFileReason(path, exportFolder_);
+    if (reason.isEmpty())
+        return false;
+    emit notice(
+        QStringLiteral("Could not export to %1: %2.").arg(QDir::toNativeSeparators(path), reason));
+    emit exported();
+    return true;
+}
+
 void HistoryPanel::exportRows(const QString& path) {
+    if (refused(path))
+        return;
     exporter_->exportRows(path, rowsModel_->shownRows());
 }
 
 void HistoryPanel::exportLines(const QString& path) {
+    if (refused(path))
+        return;
     // In the order the table shows them.
     const QAbstractItemModel& shown = *linesTable_->model();
     const auto* sorted = static_cast<const QSortFilterProxyModel*>(&shown);

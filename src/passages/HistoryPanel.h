@@ -62,7 +62,8 @@ public:
     QComboBox* kindFilter() const { return kindFilter_; }
     QPushButton* exportRowsButton() const { return exportRows_; }
     QPushButton* exportLinesButton() const { return exportLines_; }
-    // Writes the rows shown, or the lines' punctuality, to `path` (on the exporter's thread).
+    // Writes the rows shown, or the lines' punctuality, to `path` (on the exporter's thread);
+    // never to a file the program keeps in the data folder.
     void exportRows(const QString& path);
     void exportLines(const QString& path);
 
@@ -75,9 +76,12 @@ signals:
     void pictureWanted(const record::PassageRow& row);
 
 private:
-    void refresh();
-    void fillLineFilter();
+    // `lines` is figures_.lines(), worked out once by the caller.
+    void refresh(const std::vector<history::LinePunctuality>& lines);
+    void fillLineFilter(const std::vector<history::LinePunctuality>& lines);
     void filterChosen();
+    // Says why, when `path` is one of the program's own files.
+    bool refused(const QString& path);
 
     history::History figures_;
     SavePathAsker askPath_;
@@ -85,6 +89,7 @@ private:
     history::CsvExporter* exporter_;
 
     QTabWidget* tabs_;
+    QWidget* rowsTab_;
     QLabel* title_;
     BarPlot *hoursPlot_, *daysPlot_, *extraPlot_;
     QLabel *hoursText_, *daysText_, *extraText_, *punctualityText_;

@@ -96,9 +96,7 @@ void PassagesModel::refuse(const QString& picture, const QString& refusal) const
         return;
     refusedNames_.insert(picture);
     if (refused_.size() < RefusalsTold) {
-        QString name = picture;
-        if (name.size() > TrainShown)
-            name = name.left(TrainShown) + QChar(0x2026);
+        const QString name = shortened(picture);
         refused_ << QStringLiteral("%1 (%2)").arg(name, refusal);
     }
     // Told once the model is out of data(): the window reads the list then.
@@ -144,8 +142,7 @@ QVariant PassagesModel::data(const QModelIndex& index, int role) const {
             return row.planned.isValid() ? row.planned.toString(u"HH:mm") : QString();
         case TrainCol:
             // Whatever the label's length, one line of the table lays out a short text.
-            return row.train.size() > TrainShown ? row.train.left(TrainShown) + QChar(0x2026)
-                                                 : row.train;
+            return shortened(row.train);
         case DelayCol:
             return delayText(row);
         case DirectionCol:
@@ -186,9 +183,7 @@ QVariant PassagesModel::data(const QModelIndex& index, int role) const {
         return pixmap.isNull() ? QVariant() : QVariant(pixmap);
     }
     if (role == Qt::ToolTipRole && pictureColumn && !picture.isEmpty()) {
-        QString name = picture;
-        if (name.size() > TrainShown)
-            name = name.left(TrainShown) + QChar(0x2026);
+        const QString name = shortened(picture);
         const QString& refusal = thumbnail(picture, bounds).refusal;
         return refusal.isEmpty() ? name : QStringLiteral("%1: not shown, %2").arg(name, refusal);
     }

@@ -42,6 +42,10 @@ public:
     static constexpr QSize StripSize{360, 45};
     // A label is shown to this many characters, "…" after.
     static constexpr int TrainShown = 300;
+    // `text` cut to TrainShown characters and "…" when it is longer.
+    static QString shortened(const QString& text) {
+        return text.size() > TrainShown ? text.left(TrainShown) + QChar(0x2026) : text;
+    }
 
     PassagesModel(const PassageDays& days, QString dataDir, QObject* parent = nullptr);
 

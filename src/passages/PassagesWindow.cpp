@@ -6,6 +6,7 @@
 #include "passages/HistoryPanel.h"
 #include "passages/PassagesModel.h"
 #include "passages/PictureWindow.h"
+#include "platform/Clock.h"
 #include "record/PassageRecord.h"
 #include "record/PictureFile.h"
 #include "record/PictureReader.h"
@@ -162,7 +163,7 @@ PassagesWindow::PassagesWindow(QString dataDir, QWidget* parent)
     connect(periodPicker_, &QComboBox::currentIndexChanged, this,
             [this](int index) { showSpan(Span(std::max(index, 0))); });
     connect(spanPicker_, &QComboBox::currentIndexChanged, this, &PassagesWindow::spanChosen);
-    connect(historyReader_, &record::PeriodReader::read, this, &PassagesWindow::historyRead);
+    connect(historyReader_, &record::PeriodReader::read, this, &PassagesWindow::historyAnswered);
     connect(history_, &HistoryPanel::notice, this, [this](const QString& text) {
         notice_ = text;
         showStatus();
@@ -309,7 +310,7 @@ void PassagesWindow::spanChosen(int index) {
         return;
     if (index < 0) {
         // No rows yet: the week or month of today, empty until a row comes.
-        const auto [from, to] = spanOf(QDate::currentDate());
+        const auto [from, to] = spanOf(platform::clock().now().date());
         askHistory(from, to);
         return;
     }
@@ -325,7 +326,7 @@ void PassagesWindow::askHistory(QDate from, QDate to) {
     showStatus();
 }
 
-void PassagesWindow::historyRead(int question, const record::PeriodPtr& period) {
+void PassagesWindow::historyAnswered(int question, const record::PeriodPtr& period) {
     if (question != historyQuestion_)
         return; // asked again since
     if (historyReadAgain_) {
@@ -348,7 +349,7 @@ void PassagesWindow::historyRead(int question, const record::PeriodPtr& period) 
     const QString title = periodTitle(int(period->rows.size()));
     history_->showPeriod(title, std::move(period->rows), std::move(figures));
     showStatus();
-    emit dayRead();
+    emit historyRead();
 }
 
 QString PassagesWindow::periodTitle(int count) const {
@@ -455,7 +456,7 @@ void PassagesWindow::showStatus() {
 
 void PassagesWindow::rowAppended(const QStringList& fields) {
     // The row is in the file by now: an open question may or may not have seen it.
-    if (reading())
+    if (question_ != 0)
         readAgain_ = true;
     if (historyQuestion_ != 0)
         historyReadAgain_ = true;
@@ -465,7 +466,8 @@ void PassagesWindow::rowAppended(const QStringList& fields) {
         showStatus();
         return;
     }
-    // The day's view keeps up as well, for when the day is picked again.
+    // For the history panel when a period is shown; the day's view below keeps up either way,
+    // for when the day is picked again.
     const std::optional<record::PassageRow> passage =
         span_ != Span::Day ? row : std::optional<record::PassageRow>();
     const QDate day = row->date;
@@ -482,7 +484,7 @@ void PassagesWindow::rowAppended(const QStringList& fields) {
         plot_->addRow(*row);
         model_->rowInserted(days_.add(std::move(*row)));
         showSummary();
-    } else if (followingNewest && newDay && day > newest && !reading()) {
+    } else if (followingNewest && newDay && day > newest && question_ == 0) {
         // A new newest day, followed: its one row is all there is of it.
         std::vector<record::PassageRow> rows;
         rows.push_back(std::move(*row));
@@ -543,11 +545,9 @@ void PassagesWindow::showLarge(const record::PassageRow& passage, const QString&
         return;
     }
     pictureWanted_ = picture;
-    pictureCaption_ =
+    pictureCaption_ = PassagesModel::shortened(
         QStringLiteral("%1 %2 %3")
-            .arg(dayText(passage.date), passage.time.toString(u"HH:mm:ss"), passage.train);
-    if (pictureCaption_.size() > PassagesModel::TrainShown)
-        pictureCaption_ = pictureCaption_.left(PassagesModel::TrainShown) + QChar(0x2026);
+            .arg(dayText(passage.date), passage.time.toString(u"HH:mm:ss"), passage.train));
     model_->pictures()->ask(pictureWanted_, PictureWindow::LargestShown);
 }
 
@@ -557,11 +557,10 @@ void PassagesWindow::pictureRead(const QString& picture, QSize bounds, const QIm
         return;
     pictureWanted_.clear();
     if (image.isNull()) {
-        QString name = record::pictureNamedAsInRecord(picture)
-                           ? QDir::toNativeSeparators(QDir(dataDir_).filePath(picture))
-                           : picture;
-        if (name.size() > PassagesModel::TrainShown)
-            name = name.left(PassagesModel::TrainShown) + QChar(0x2026);
+        const QString name = PassagesModel::shortened(
+            record::pictureNamedAsInRecord(picture)
+                ? QDir::toNativeSeparators(QDir(dataDir_).filePath(picture))
+                : picture);
         notice_ = QStringLiteral("Could not open the picture %1: %2.").arg(name, refusal);
     } else {
         if (!picture_)

@@ -80,13 +80,15 @@ public slots:
     void openTrainPicture(int row);
 
 signals:
-    // An answer of the record's reader is shown.
+    // The record reader's answer for a day is shown.
     void dayRead();
+    // Its answer for a week, a month or all is shown in the history panel.
+    void historyRead();
 
 private:
     void showLarge(const record::PassageRow& passage, const QString& picture, const QString& none);
     void askHistory(QDate from, QDate to);
-    void historyRead(int question, const record::PeriodPtr& period);
+    void historyAnswered(int question, const record::PeriodPtr& period);
     void takeContents(const record::Period& period);
     void fillSpanPicker();
     void followHistory(const record::PassageRow& row);

@@ -4,12 +4,14 @@
 #include "GeneratedYear.h"
 #include "history/CsvExport.h"
 #include "history/RowOrder.h"
+#include "record/PeriodReader.h"
 #include "record/RecordReader.h"
 #include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using history::History;
@@ -51,6 +53,20 @@ TEST(HistoryTest, PassagesPerHourWeekdaysAndWeekendApart) {
               "Passages per hour of the day, on average per day with rows: on 261 weekdays 5 "
               "trains a day, most at 03:00\u201304:00 (1); on 104 weekend days 4.5 trains a day, "
               "most at 03:00\u201304:00 (1).");
+
+    // One day of each, one train on it.
+    History one;
+    for (const QDate day : {QDate(2026, 6, 15), QDate(2026, 6, 20)}) {
+        record::PassageRow row;
+        row.date = day;
+        row.time = QTime(9, 5);
+        row.kind = RowKind::Extra;
+        one.add(row);
+    }
+    EXPECT_EQ(history::hoursText(one),
+              "Passages per hour of the day, on average per day with rows: on 1 weekday 1 train "
+              "a day, most at 09:00\u201310:00 (1); on 1 weekend day 1 train a day, most at "
+              "09:00\u201310:00 (1).");
 }
 
 TEST(HistoryTest, PassagesPerDayAndTheExtraTrainsByHour) {
@@ -145,6 +161,43 @@ TEST(HistoryTest, MedianOfAnEvenCountAndRowsWithoutAKind) {
               "Passages per hour of the day: no train seen in the period.");
 }
 
+// Delays kept as counts per minute: the middle two fall on one minute, on two, or the count is
+// odd; early ones count within 1 and 5 min as late ones do.
+TEST(HistoryTest, AMedianAndSharesFromDelaysThatRepeat) {
+    struct Case {
+        std::vector<int> delays;
+        double median;
+        int worst;
+        double withinOne, withinFive;
+    };
+    for (const Case& c : std::vector<Case>{{{5}, 5, 5, 0, 1},
+                                           {{0, 0}, 0, 0, 1, 1},
+                                           {{5, 2, 5, 2}, 3.5, 5, 0, 1},
+                                           {{1, 7, 1, 1}, 1, 7, 0.75, 0.75},
+                                           {{9, -1, 4, -3, -1}, -1, 9, 0.4, 0.8},
+                                           {{-6, -6, 2, 2, 2, 8}, 2, 8, 0, 0.5}}) {
+        History figures;
+        for (int delay : c.delays) {
+            record::PassageRow row;
+            row.date = QDate(2026, 6, 15);
+            row.planned = QTime(9, 0);
+            row.time = QTime(9, 0).addSecs(delay * 60);
+            row.delayMin = delay;
+            row.kind = RowKind::Matched;
+            row.train = "Trein van 09:00";
+            figures.add(row);
+        }
+        for (const history::LinePunctuality& line : {figures.lines().at(0), figures.overall()}) {
+            SCOPED_TRACE(testing::PrintToString(c.delays));
+            EXPECT_EQ(line.matched, int(c.delays.size()));
+            EXPECT_DOUBLE_EQ(line.medianDelay, c.median);
+            EXPECT_EQ(line.worstDelay, c.worst);
+            EXPECT_DOUBLE_EQ(line.withinOne, c.withinOne);
+            EXPECT_DOUBLE_EQ(line.withinFive, c.withinFive);
+        }
+    }
+}
+
 TEST(HistoryTest, FiltersGiveTheRowsTheyShould) {
     const std::vector<record::PassageRow> rows = testyear::rows();
     ASSERT_EQ(rows.size(), size_t(testyear::Rows));
@@ -183,11 +236,11 @@ TEST(HistoryTest, SortsByAnyColumnEmptyValuesFirstWhenAscending) {
     const auto sorted = [&](history::RowColumn column, bool descending) {
         return history::rowOrder(rows, {}, {column, descending});
     };
-    // Fastest first: of the trains at 149 km/h the latest first; trains without a speed last.
+    // Fastest first: of the trains at 149 km/h the earliest first; trains without a speed last.
     std::vector<int> order = sorted(history::SpeedCol, true);
     ASSERT_EQ(order.size(), rows.size());
     EXPECT_EQ(rows[size_t(order.front())].speedKmh, 149);
-    EXPECT_EQ(rows[size_t(order.front())].date, testyear::First.addDays(349));
+    EXPECT_EQ(rows[size_t(order.front())].date, testyear::First.addDays(49));
     EXPECT_FALSE(rows[size_t(order.back())].speedKmh.has_value());
     order = sorted(history::SpeedCol, false);
     EXPECT_EQ(rows[size_t(order[365 * 5 - 365])].speedKmh, 100);
@@ -198,7 +251,7 @@ TEST(HistoryTest, SortsByAnyColumnEmptyValuesFirstWhenAscending) {
     EXPECT_EQ(rows[size_t(order.back())].delayMin, 10);
     order = sorted(history::DelayCol, true);
     EXPECT_EQ(rows[size_t(order.front())].delayMin, 10);
-    EXPECT_EQ(rows[size_t(order.front())].date, testyear::Last);
+    EXPECT_EQ(rows[size_t(order.front())].date, testyear::First);
     // By time: the trains not seen (no time) first, then the extra trains of 03:12.
     order = sorted(history::TimeCol, false);
     EXPECT_EQ(rows[size_t(order[51])].kind, RowKind::NotSeen);
@@ -209,6 +262,38 @@ TEST(HistoryTest, SortsByAnyColumnEmptyValuesFirstWhenAscending) {
     order = sorted(history::KindCol, false);
     EXPECT_EQ(rows[size_t(order.front())].kind, RowKind::Extra);
     EXPECT_EQ(rows[size_t(order.back())].kind, RowKind::NotSeen);
+}
+
+// Turned round, a column keeps the rows of one value in the order of the clock.
+TEST(HistoryTest, RowsOfEqualValueKeepTheClocksOrderEitherWay) {
+    const std::vector<record::PassageRow> rows = testyear::rows();
+    const auto key = [](const record::PassageRow& row) {
+        return std::pair(row.date, record::timeInDay(row).msecsSinceStartOfDay());
+    };
+    for (const auto& [column, value] : std::vector<
+             std::pair<history::RowColumn, std::function<QVariant(const record::PassageRow&)>>>{
+             {history::SpeedCol,
+              [](const auto& r) { return QVariant::fromValue(r.speedKmh.value_or(-1)); }},
+             {history::TrainCol, [](const auto& r) { return QVariant(r.train.toLower()); }},
+             {history::KindCol, [](const auto& r) { return QVariant(int(r.kind)); }}})
+        for (bool descending : {false, true}) {
+            SCOPED_TRACE(testing::Message() << column << (descending ? " descending" : ""));
+            const std::vector<int> order = history::rowOrder(rows, {}, {column, descending});
+            int ties = 0;
+            for (size_t i = 1; i < order.size(); ++i) {
+                const record::PassageRow& before = rows[size_t(order[i - 1])];
+                const record::PassageRow& after = rows[size_t(order[i])];
+                if (value(before) != value(after))
+                    continue;
+                ++ties;
+                ASSERT_LE(key(before), key(after)) << i;
+            }
+            EXPECT_GT(ties, 0);
+        }
+    // By date, turned round: the newest first, and within a day the latest first.
+    const std::vector<int> newest = history::rowOrder(rows, {}, {history::DateCol, true});
+    for (size_t i = 1; i < newest.size(); ++i)
+        ASSERT_GE(key(rows[size_t(newest[i - 1])]), key(rows[size_t(newest[i])])) << i;
 }
 
 // A row added in its place gives the order sorting all of them again gives.

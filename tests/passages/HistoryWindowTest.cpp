@@ -8,7 +8,9 @@
 #include "passages/HistoryPanel.h"
 #include "passages/PassagesModel.h"
 #include "passages/PassagesWindow.h"
+#include "platform/CsvAppender.h"
 #include "record/RecordReader.h"
+#include "support/TestClock.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -22,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <map>
 
 using passages::HistoryPanel;
 using passages::LinesModel;
@@ -176,9 +179,10 @@ TEST_F(HistoryWindowTest, FiltersSortingAndTheExportGiveTheRowsTheyShould) {
     // Sorted by a click on a column's header: the fastest first.
     history.rowsTable()->sortByColumn(history::SpeedCol, Qt::DescendingOrder);
     EXPECT_EQ(rows.index(0, history::SpeedCol).data(), "149 km/h");
-    EXPECT_EQ(rows.index(0, history::DateCol).data(), "2026-05-31");
+    // Of the trains at 149 km/h the earliest first, as the clock has them.
+    EXPECT_EQ(rows.index(0, history::DateCol).data(), "2025-08-04");
     EXPECT_EQ(rows.index(0, history::InViewCol).data(), "6.5 s");
-    EXPECT_EQ(rows.index(0, history::LengthCol).data(), "156 m");
+    EXPECT_EQ(rows.index(0, history::LengthCol).data(), "150 m");
     EXPECT_EQ(rows.index(364, history::SpeedCol).data(), "100 km/h");
 
     // The export is what is shown, in its order, in the record's columns.
@@ -210,6 +214,8 @@ TEST_F(HistoryWindowTest, FiltersSortingAndTheExportGiveTheRowsTheyShould) {
     ASSERT_TRUE(lines.open(QIODevice::ReadOnly));
     const QList<QByteArray> written = lines.readAll().split('\n');
     ASSERT_EQ(written.size(), 6);
+    EXPECT_TRUE(window.status()->text().startsWith(
+        "Exported 4 timetable lines to " + QDir::toNativeSeparators(dir_.filePath("lines.csv"))));
     EXPECT_TRUE(written[1].startsWith("22:10,Trein van 22:10 Nachttrein,261,0,10.0,"));
     EXPECT_TRUE(written[4].startsWith("17:45,"));
 
@@ -230,6 +236,53 @@ TEST_F(HistoryWindowTest, FiltersSortingAndTheExportGiveTheRowsTheyShould) {
     EXPECT_FALSE(exported.wait(200));
     file.seek(0);
     EXPECT_EQ(file.readAll(), before);
+}
+
+TEST_F(HistoryWindowTest, AnExportNeverReplacesAFileTheProgramKeeps) {
+    PassagesWindow window(dir_.path());
+    settle(window);
+    window.showSpan(Span::All);
+    settle(window);
+    HistoryPanel& history = *window.history();
+    const QDir data(dir_.path());
+    for (const char* name : {"outages.csv", "setup.ini", "tijden.txt", "train.bmp"}) {
+        QFile file(data.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    ASSERT_TRUE(data.mkpath("passages/2026-06-15"));
+    ASSERT_TRUE(data.mkdir("elsewhere"));
+    ASSERT_TRUE(QFile::link(record(), data.filePath("elsewhere/link.csv")));
+    const auto contents = [&] {
+        std::map<QString, QByteArray> files;
+        for (const QString& name : data.entryList(QDir::Files))
+            if (QFile file(data.filePath(name)); file.open(QIODevice::ReadOnly))
+                files[name] = file.readAll();
+        return files;
+    };
+    const auto before = contents();
+    QSignalSpy exported(&history, &HistoryPanel::exported);
+    // However the path names it; one the program has not written yet is its own all the same.
+    for (const QString& path :
+         {record(), data.filePath("outages.csv"), data.filePath("setup.ini"),
+          data.filePath("tijden.txt"), data.filePath("train.bmp"),
+          data.filePath("elsewhere/../passages.csv"), data.filePath("elsewhere/link.csv"),
+          data.filePath("passages/2026-06-15/new.csv")}) {
+        SCOPED_TRACE(path.toStdString());
+        history.setSavePathAsker([&](const QString&) { return path; });
+        const int answers = int(exported.count());
+        history.exportRowsButton()->click();
+        ASSERT_TRUE(exported.count() > answers || exported.wait(30000));
+        EXPECT_TRUE(window.status()->text().startsWith("Could not export to " +
+                                                       QDir::toNativeSeparators(path) + ": "));
+        EXPECT_TRUE(window.status()->text().contains("the program"));
+        history.exportLines(path);
+        EXPECT_EQ(exported.count(), answers + 2); // refused at once, nothing sent to be written
+    }
+    EXPECT_FALSE(exported.wait(200));
+    EXPECT_EQ(contents(), before);
+    EXPECT_FALSE(QFile::exists(data.filePath("passages/2026-06-15/new.csv")));
+    EXPECT_TRUE(QFileInfo(data.filePath("elsewhere/link.csv")).isSymLink());
 }
 
 TEST_F(HistoryWindowTest, AWeekAMonthAndRowsFollowedLive) {
@@ -292,6 +345,60 @@ TEST_F(HistoryWindowTest, AWeekAMonthAndRowsFollowedLive) {
     // The day view followed too.
     choose(window.periodPicker(), "a day");
     EXPECT_EQ(window.shownDay(), QDate(2026, 6, 23));
+}
+
+TEST_F(HistoryWindowTest, TheDayViewFollowsANewDayWhileAPeriodIsRead) {
+    PassagesWindow window(dir_.path());
+    settle(window);
+    QSignalSpy dayRead(&window, &PassagesWindow::dayRead);
+    QSignalSpy historyRead(&window, &PassagesWindow::historyRead);
+    window.showSpan(Span::All);
+    ASSERT_TRUE(window.reading()); // the period's question is open, the day's is not
+    // Written to the record, then told, as the keeper does.
+    const QStringList fields{"2026-06-16",
+                             "07:31:20",
+                             "Trein van 07:30 Amersfoort",
+                             "07:30",
+                             "1",
+                             "",
+                             "",
+                             "1\u21922",
+                             "",
+                             "matched",
+                             "",
+                             "",
+                             ""};
+    {
+        QFile file(record());
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(platform::csvRecord(fields) + "\r\n");
+    }
+    window.rowAppended(fields);
+    EXPECT_EQ(window.shownDay(), QDate(2026, 6, 16));
+    EXPECT_EQ(window.model()->rowCount(), 1);
+    settle(window);
+    EXPECT_EQ(historyRead.count(), 1);
+    EXPECT_EQ(dayRead.count(), 0);
+    EXPECT_EQ(window.history()->rowsModel()->rowCount(), testyear::Rows + 1);
+    choose(window.periodPicker(), "a day");
+    EXPECT_EQ(window.shownDay(), QDate(2026, 6, 16));
+    EXPECT_EQ(window.model()->rowCount(), 1);
+    EXPECT_EQ(window.dayPicker()->currentText(), "2026-06-16");
+}
+
+TEST_F(HistoryWindowTest, AnEmptyRecordShowsTheWeekOrMonthOfTheProgramsClock) {
+    QFile::remove(record());
+    const testsupport::TestClock clock(QDateTime(QDate(2024, 2, 29), QTime(12, 0)));
+    PassagesWindow window(dir_.path());
+    settle(window);
+    window.showSpan(Span::Week);
+    settle(window);
+    EXPECT_EQ(window.periodFrom(), QDate(2024, 2, 26));
+    EXPECT_EQ(window.periodTo(), QDate(2024, 3, 3));
+    window.showSpan(Span::Month);
+    settle(window);
+    EXPECT_EQ(window.periodFrom(), QDate(2024, 2, 1));
+    EXPECT_EQ(window.periodTo(), QDate(2024, 2, 29));
 }
 
 TEST_F(HistoryWindowTest, AllFollowsRowsAndEveryControlHasAName) {
