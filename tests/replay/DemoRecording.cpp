@@ -16,11 +16,13 @@ bool writeVideo(const QString& path, int count, int framesPerSecond, QSize out,
                 const QString& speedPreset) {
     if (!gst_init_check(nullptr, nullptr, nullptr))
         return false;
-    // As an IP camera encodes: no B-frames, a key frame every two seconds.
+    // As an IP camera encodes: no B-frames, a key frame every two seconds. One encoder thread:
+    // with more, x264's rate control makes each run's file a little different, and a scene near
+    // a detector's threshold would then give different rows from run to run.
     const QByteArray description =
         QStringLiteral("appsrc name=src format=time caps=video/x-raw,format=BGR,width=%1,"
                        "height=%2,framerate=%3/1 ! videoconvert ! video/x-raw,format=I420 ! "
-                       "x264enc speed-preset=%6 bframes=0 key-int-max=%4 %5 ! mp4mux ! "
+                       "x264enc threads=1 speed-preset=%6 bframes=0 key-int-max=%4 %5 ! mp4mux ! "
                        "filesink name=out")
             .arg(out.width())
             .arg(out.height())

@@ -19,7 +19,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <map>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -211,6 +214,54 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<int>& info) {
         return QString(footage::scenes()[info.param].name).replace(' ', '_').toStdString();
     });
+
+// One file, replayed on a quiet machine and on one whose every core is busy, gives the same rows
+// with either detector. The scene is rain at its real speed: for the scan ticks' detector its
+// train lies near the threshold, so a replay paced by anything but the recording would tell.
+TEST_F(RealFootageReplay, TheSameFileGivesTheSameRowsWhateverTheLoad) {
+    ASSERT_TRUE(work.isValid());
+    const Scene scene = footage::passage(footage::clip("rain"), footage::Speed::Real);
+    const QString video = recording(scene);
+    ASSERT_FALSE(video.isEmpty()) << "could not write " << qPrintable(scene.name);
+    for (const bool steady : {true, false}) {
+        SCOPED_TRACE(steady ? "steady detection" : "scan ticks");
+        std::vector<QStringList> runs;
+        for (const bool loaded : {false, true, true}) {
+            std::atomic<bool> busy{loaded};
+            std::vector<std::thread> load;
+            for (int i = 0; loaded && i < QThread::idealThreadCount() + 1; ++i)
+                load.emplace_back([&busy] {
+                    volatile unsigned spin = 0;
+                    while (busy.load(std::memory_order_relaxed))
+                        spin = spin + 1;
+                });
+            replay::ReplayOptions options;
+            options.recording = video;
+            options.steady = steady;
+            options.size = Painted;
+            options.blocks = blocksFor(scene);
+            options.dataDir = QDir(work.path()).filePath(QString::number(runs.size()) +
+                                                         (steady ? "steady" : "ticks"));
+            const replay::ReplayResult result = replay::run(options);
+            busy = false;
+            for (std::thread& thread : load)
+                thread.join();
+            ASSERT_TRUE(result.error.isEmpty()) << qPrintable(result.error);
+            // The date is the day the replay ran: the rest is the recording's.
+            QStringList rows;
+            for (const QStringList& row : result.rows)
+                rows << row.mid(1).join(',');
+            runs.push_back(rows);
+        }
+        EXPECT_EQ(runs[1], runs[0]) << "loaded: " << qPrintable(runs[1].join(" / "))
+                                    << "\nquiet: " << qPrintable(runs[0].join(" / "));
+        EXPECT_EQ(runs[2], runs[0]) << "loaded: " << qPrintable(runs[2].join(" / "))
+                                    << "\nquiet: " << qPrintable(runs[0].join(" / "));
+        if (steady) {
+            EXPECT_EQ(runs[0].size(), 1) << qPrintable(runs[0].join(" / "));
+        }
+    }
+}
 
 // The program itself, its window offscreen, watching one scene played in real time as a camera:
 // the row comes once the train has gone, the right way.
