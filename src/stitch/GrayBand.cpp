@@ -3,6 +3,7 @@
 #include "pixel/Luma.h"
 
 #include <algorithm>
+#include <array>
 
 namespace stitch {
 namespace {
@@ -11,7 +12,35 @@ float gray(const uchar* p) {
     return pixel::luma(p[0], p[1], p[2]);
 }
 
+// The median of nine, by a fixed network of exchanges: no branches, no sorting.
+float medianOfNine(std::array<float, 9> v) {
+    const auto order = [&v](int a, int b) {
+        const float low = std::min(v[size_t(a)], v[size_t(b)]);
+        v[size_t(b)] = std::max(v[size_t(a)], v[size_t(b)]);
+        v[size_t(a)] = low;
+    };
+    order(1, 2), order(4, 5), order(7, 8), order(0, 1), order(3, 4), order(6, 7);
+    order(1, 2), order(4, 5), order(7, 8), order(0, 3), order(5, 8), order(4, 7);
+    order(3, 6), order(1, 4), order(2, 5), order(4, 7), order(4, 2), order(6, 4);
+    order(4, 2);
+    return v[4];
+}
+
 } // namespace
+
+GrayBand GrayBand::withoutSpecks() const {
+    GrayBand out = *this;
+    for (int row = 0; row < rows; ++row) {
+        const int up = std::max(0, row - 1), down = std::min(rows - 1, row + 1);
+        for (int x = 0; x < width; ++x) {
+            const int left = std::max(0, x - 1), right = std::min(width - 1, x + 1);
+            out.values[size_t(row) * size_t(width) + size_t(x)] =
+                medianOfNine({at(left, up), at(x, up), at(right, up), at(left, row), at(x, row),
+                              at(right, row), at(left, down), at(x, down), at(right, down)});
+        }
+    }
+    return out;
+}
 
 GrayBand GrayBand::reduced(int factor) const {
     GrayBand small;

@@ -15,6 +15,9 @@ struct GrayBand {
     float at(int x, int row) const { return values[size_t(row) * size_t(width) + size_t(x)]; }
     // Every factor-th column, each the mean of factor: the coarse search's image.
     GrayBand reduced(int factor) const;
+    // Each value the median of its 3 x 3 neighbourhood (the edges repeated): a speck of rain or
+    // snow a pixel or two across goes, the edges of anything larger stay where they are.
+    GrayBand withoutSpecks() const;
 };
 
 // Grey levels of a band in RGB888, its rows averaged in groups down to at most maxRows.

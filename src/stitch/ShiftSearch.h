@@ -8,7 +8,7 @@
 // wins, as it should for a train that stands.
 #include "stitch/GrayBand.h"
 
-#include <optional>
+#include <vector>
 
 namespace stitch {
 
@@ -37,12 +37,21 @@ struct Shift {
 double correlationAt(const GrayBand& prev, const GrayBand& cur, const Weights& weight, int shift,
                      Weighing weighing = Weighing::BandNow);
 
-// The best shift within maxShift either way, searched coarsely first (every other column, or
-// fewer in a wide band), then to the pixel and a fraction around the best few. With an expected
-// shift (the train's last move), a match near it is kept unless the best elsewhere is clearly
-// better: a train's windows and coaches repeat, and a frame with rain or a passing light can make a
-// wrong repeat score a little higher than the true one.
-Shift findShift(const GrayBand& prev, const GrayBand& cur, const Weights& weight, int maxShift,
-                std::optional<double> expected = std::nullopt);
+// The match at every factor-th shift within maxShift either way, on bands reduced by factor (at
+// most some 160 columns wide, however wide the band): what a frame says of the train's motion,
+// at a cost that hardly grows with the band.
+struct CoarseScores {
+    int factor = 2;
+    int reach = 0;              // shifts -reach..reach, each factor pixels
+    std::vector<double> scores; // scores[s + reach]: the match at s * factor pixels
+    int shift(int index) const { return factor * (index - reach); }
+};
+CoarseScores coarseScores(const GrayBand& prev, const GrayBand& cur, const Weights& weight,
+                          int maxShift);
+
+// The best shift within reach pixels of around (and within maxShift), to the pixel and then a
+// fraction of one.
+Shift refineShift(const GrayBand& prev, const GrayBand& cur, const Weights& weight, int around,
+                  int reach, int maxShift);
 
 } // namespace stitch

@@ -16,6 +16,13 @@ constexpr int RowSlack = 2;
 // A train's end is where at least this many columns in a row differ from the empty track, so a
 // raindrop or a snowflake alone makes none.
 constexpr int RunOfTrain = 4;
+// How much a change of speed between two frames costs against the frames' matches (-1 to 1): per
+// band's width of change (a change of a pixel costs this divided by the band's width, so alike at
+// any size), and at most.
+constexpr double SpeedChangeCost = 15;
+constexpr double JumpCost = 1.0;
+// How much better than standing still a first move must match.
+constexpr double ClearlyMoved = 0.05;
 
 std::vector<float> grayImage(const QImage& rgb) {
     std::vector<float> gray(size_t(rgb.width()) * size_t(rgb.height()));
@@ -67,15 +74,16 @@ void TrainStitcher::feed(const QImage& band, qint64 ms) {
     if (!size_.isEmpty() && band.size() != size_)
         return;
     ++fed_;
-    const QImage rgb = band.convertToFormat(QImage::Format_RGB888);
+    QImage rgb = band.convertToFormat(QImage::Format_RGB888);
     // A frame the camera sent twice tells nothing new: the train is where it was in the first.
     if (!size_.isEmpty() && rgb == last_)
         return;
-    GrayBand gray = grayOf(rgb, MatchRows);
+    // Rain and snow are specks in front of everything; what tells a train's motion is larger.
+    GrayBand gray = grayOf(rgb, MatchRows).withoutSpecks();
     if (size_.isEmpty()) {
         size_ = band.size();
         first_ = last_ = beforeLast_ = rgb;
-        previous_ = std::move(gray);
+        previous_ = latest_ = std::move(gray);
         activity_ = previous_;
         std::fill(activity_.values.begin(), activity_.values.end(), 0.0f);
         times_.push_back(ms);
@@ -88,27 +96,113 @@ void TrainStitcher::feed(const QImage& band, qint64 ms) {
     for (size_t i = 0; i < gray.values.size(); ++i) {
         weight.prev.values[i] = activity_.values[i] + 0.1f;
         activity_.values[i] =
-            0.5f * activity_.values[i] + std::abs(gray.values[i] - previous_.values[i]);
+            0.5f * activity_.values[i] + std::abs(gray.values[i] - latest_.values[i]);
         weight.cur.values[i] = activity_.values[i] + 0.1f;
     }
     const int most = std::max(1, int(MostShiftShare * size_.width()));
-    // The train's last speed, over the time since the frame before: a frame dropped or sent
-    // twice moves the train by two frames' worth, or none.
-    const qint64 dt = ms - times_.back();
-    std::optional<double> expected;
-    if (lastSpeed_ && dt > 0)
-        expected = *lastSpeed_ * double(dt);
-    const Shift shift = findShift(previous_, gray, weight, most, expected);
-    if (std::abs(shift.pixels) >= 2 && dt > 0)
-        lastSpeed_ = shift.pixels / double(dt);
+    Open frame;
+    frame.scores = coarseScores(latest_, gray, weight, most);
+    frame.rgb = rgb;
+    frame.gray = gray;
+    frame.weight = std::move(weight);
+    frame.ms = ms;
+    frame.dt = ms - (open_.empty() ? times_.back() : open_.back().ms);
+    open_.push_back(std::move(frame));
+    latest_ = std::move(gray);
+    beforeLast_ = last_;
+    last_ = std::move(rgb);
+    if (int(open_.size()) > DecideAfter)
+        decide(bestPath().front());
+}
+
+// The coarse shifts of the open frames, one each, that together score best: each frame's match
+// at its shift, less what the changes of speed between them cost.
+std::vector<int> TrainStitcher::bestPath() const {
+    const int states = int(open_.front().scores.scores.size());
+    const CoarseScores& first = open_.front().scores;
+    const double perPixel = SpeedChangeCost / size_.width();
+    // A change of speed costs in pixels at the later frame's time step. After a longer gap (a
+    // frame dropped, or frames the camera sent again) the train may have run on at its speed, or
+    // stood in the frames that came again: either costs nothing.
+    const auto ratio = [](qint64 dt, qint64 nextDt) {
+        return dt > 0 && nextDt > 0 ? double(nextDt) / double(dt) : 1.0;
+    };
+    const auto change = [&](double shift, double carried, double next) {
+        return std::min(JumpCost,
+                        perPixel * std::min(std::abs(next - carried), std::abs(next - shift)));
+    };
+    std::vector<double> cost(static_cast<size_t>(states)), next(static_cast<size_t>(states));
+    std::vector<std::vector<int>> from(open_.size(),
+                                       std::vector<int>(static_cast<size_t>(states), -1));
+    const double r0 = ratio(lastDt_, open_.front().dt);
+    for (int j = 0; j < states; ++j)
+        cost[size_t(j)] =
+            change(lastShift_, lastShift_ * r0, first.shift(j)) - first.scores[size_t(j)];
+    // Beyond this many pixels a change costs the most: only shifts that near are looked at one by
+    // one, the rest all at once.
+    const double near = JumpCost / perPixel;
+    for (size_t i = 1; i < open_.size(); ++i) {
+        const CoarseScores& scores = open_[i].scores;
+        const double r = ratio(open_[i - 1].dt, open_[i].dt);
+        const int cheapest = int(std::min_element(cost.begin(), cost.end()) - cost.begin());
+        const auto index = [&](double shift) {
+            return std::clamp(int(std::lround(shift / scores.factor)) + scores.reach, 0,
+                              states - 1);
+        };
+        for (int j = 0; j < states; ++j) {
+            const double to = scores.shift(j);
+            double best = cost[size_t(cheapest)] + JumpCost;
+            int bestFrom = cheapest;
+            const auto look = [&](int lo, int hi) {
+                for (int k = lo; k <= hi; ++k) {
+                    const double shift = scores.shift(k);
+                    if (const double c = cost[size_t(k)] + change(shift, shift * r, to); c < best)
+                        best = c, bestFrom = k;
+                }
+            };
+            look(index(to - near) - 1, index(to + near) + 1);
+            if (r != 1.0)
+                look(index(std::min(to - near, to + near) / r) - 1,
+                     index(std::max(to - near, to + near) / r) + 1);
+            from[i][size_t(j)] = bestFrom;
+            next[size_t(j)] = best - scores.scores[size_t(j)];
+        }
+        std::swap(cost, next);
+    }
+    std::vector<int> path(open_.size());
+    path.back() = int(std::min_element(cost.begin(), cost.end()) - cost.begin());
+    for (size_t i = open_.size() - 1; i > 0; --i)
+        path[i - 1] = from[i][size_t(path[i])];
+    return path;
+}
+
+// The oldest open frame's shift, near the coarse one the path gave it; its strip is added.
+void TrainStitcher::decide(int index) {
+    Open frame = std::move(open_.front());
+    open_.pop_front();
+    const int most = std::max(1, int(MostShiftShare * size_.width()));
+    const int around = frame.scores.shift(index);
+    Shift shift =
+        refineShift(previous_, frame.gray, frame.weight, around, frame.scores.factor, most);
+    if (shift.score <= -1)
+        shift.pixels = around;
+    // Before anything moved, a move must match clearly better than standing still: a dark,
+    // smooth picture (the night before a train comes) matches itself nearly as well at any small
+    // shift, and a drift then would fill the train's first columns with the empty track.
+    if (!moved_ && around == 0 && shift.pixels != 0) {
+        const double still = correlationAt(previous_, frame.gray, frame.weight, 0);
+        if (shift.score < still + ClearlyMoved)
+            shift.pixels = 0;
+    }
+    moved_ = moved_ || std::abs(shift.pixels) >= 2;
     travelled_ += shift.pixels;
     const long n = std::lround(travelled_);
-    add(rgb, gray, int(times_.size()), int(position_), int(n));
+    add(frame.rgb, frame.gray, int(times_.size()), int(position_), int(n));
     position_ = n;
-    previous_ = std::move(gray);
-    beforeLast_ = last_;
-    last_ = rgb;
-    times_.push_back(ms);
+    previous_ = std::move(frame.gray);
+    lastShift_ = shift.pixels;
+    lastDt_ = frame.dt;
+    times_.push_back(frame.ms);
     travel_.push_back(travelled_);
 }
 
@@ -216,7 +310,12 @@ double TrainStitcher::speedOver(int firstFrame, int lastFrame) const {
     return median(std::move(speeds));
 }
 
-Stitched TrainStitcher::finish() const {
+Stitched TrainStitcher::finish() {
+    if (!open_.empty()) {
+        const std::vector<int> path = bestPath();
+        for (int index : path)
+            decide(index);
+    }
     Stitched result;
     result.frames = frames();
     if (columns_.empty())

@@ -3,7 +3,13 @@
 // the track (the part where a train runs) while the train passes.
 //
 // Each band is matched against the one before for the train's motion along the track
-// (stitch/ShiftSearch.h); the strip of the band that moved past a fixed column (the band's
+// (stitch/ShiftSearch.h). A frame's match alone can be wrong: a train's windows repeat, and a
+// train that moves by their spacing in a frame looks as if it stood; snow or a shaking camera
+// can make a wrong shift score a little higher than the true one. A train is heavy, though: its
+// speed changes little from one frame to the next. So each frame's shift is decided a few frames
+// later, as the path through the frames' matches that scores best where a change of speed costs
+// in proportion to its size, up to a cap (a train's front comes into the band at full speed).
+// The strip of the band that moved past a fixed column (the band's
 // middle) since the frame before is added to the picture. Positions along the train are kept
 // to a fraction of a pixel, so a train that runs steadily comes out at its real proportions, and
 // one that slows or stands adds only what moved: no gap, no column twice. What passed the column
@@ -16,6 +22,7 @@
 //
 // No window, no capture: fed images, gives values.
 #include "stitch/GrayBand.h"
+#include "stitch/ShiftSearch.h"
 
 #include <QImage>
 #include <QtGlobal>
@@ -49,11 +56,15 @@ public:
     // The most a train may move between two frames, as a share of the band's width: the two
     // bands must overlap for the match to mean anything.
     static constexpr double MostShiftShare = 0.45;
+    // How many frames later a frame's shift is decided: enough to see past a frame or two that
+    // match wrongly.
+    static constexpr int DecideAfter = 6;
 
     // A band, in any format; every band of one passage has the size of the first (others are
     // left out: the band was moved while a train passed).
     void feed(const QImage& band, qint64 ms);
-    Stitched finish() const;
+    // Decides the frames still open and makes the picture.
+    Stitched finish();
     // Ready for the next train.
     void clear();
     int frames() const { return fed_; }
@@ -65,22 +76,36 @@ private:
         int frame = 0;                // the frame that added it
         Motion moved = Motion::Stood; // it came there by the train's motion, or stood
     };
+    // A frame whose shift is not yet decided, and what its match against the frame before said.
+    struct Open {
+        QImage rgb;
+        GrayBand gray;
+        Weights weight;
+        qint64 ms = 0, dt = 0;
+        CoarseScores scores;
+    };
 
+    std::vector<int> bestPath() const;
+    void decide(int index);
     void add(const QImage& rgb, const GrayBand& gray, int frame, int fromN, int toN);
     double differenceFromEmpty(const Column& column, const std::vector<float>& reference) const;
     double speedOver(int firstFrame, int lastFrame) const;
 
     QSize size_;
     QImage first_, last_, beforeLast_;
-    GrayBand previous_;
+    GrayBand previous_; // of the last frame decided
+    GrayBand latest_;   // of the last frame fed
     GrayBand activity_;
-    std::optional<double> lastSpeed_; // pixels a ms, at the last shift of more than a pixel or two
-    double travelled_ = 0;            // pixels, signed
-    long position_ = 0;               // travelled_ rounded: what the picture holds up to
+    std::deque<Open> open_;
+    double lastShift_ = 0; // pixels, of the last frame decided
+    qint64 lastDt_ = 0;
+    bool moved_ = false;   // a frame decided so far moved by a pixel or two
+    double travelled_ = 0; // pixels, signed
+    long position_ = 0;    // travelled_ rounded: what the picture holds up to
     std::deque<Column> columns_;
     long lowest_ = 0; // the position of columns_.front()
     int fed_ = 0;
-    std::vector<qint64> times_; // of the frames that differ from the one before
+    std::vector<qint64> times_; // of the frames decided that differ from the one before
     std::vector<double> travel_;
 };
 

@@ -18,8 +18,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <map>
 #include <thread>
 #include <vector>
@@ -240,8 +240,9 @@ TEST_F(RealFootageReplay, TheSameFileGivesTheSameRowsWhateverTheLoad) {
             options.steady = steady;
             options.size = Painted;
             options.blocks = blocksFor(scene);
-            options.dataDir = QDir(work.path()).filePath(QString::number(runs.size()) +
-                                                         (steady ? "steady" : "ticks"));
+            options.dataDir =
+                QDir(work.path())
+                    .filePath(QString::number(runs.size()) + (steady ? "steady" : "ticks"));
             const replay::ReplayResult result = replay::run(options);
             busy = false;
             for (std::thread& thread : load)

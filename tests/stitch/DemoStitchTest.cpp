@@ -84,29 +84,28 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DemoCase{Condition::Day, 10}, DemoCase{Condition::Day, 30},
                     DemoCase{Condition::Night, 10}, DemoCase{Condition::Night, 30},
                     DemoCase{Condition::Rain, 10}, DemoCase{Condition::Rain, 30},
+                    DemoCase{Condition::Snow, 10}, DemoCase{Condition::Snow, 30},
                     DemoCase{Condition::BothWays, 10}, DemoCase{Condition::BothWays, 30}),
     caseName);
 
-// Not yet met, left here to be made to pass: snow and a shaking camera (the yellow train's
-// windows repeat every 15 px, its move in a frame at 10 frames a second, so a match a window or
-// two off scores as well as the true one; the flakes and the shake in the narrow band of the
-// demo's close blocks tip it).
+// Not yet met, left here to be made to pass: a shaking camera. The whole picture moves by a pixel
+// or two each frame while a train passes, so the still background above the train changes as much
+// as the train does and matches best at the camera's own move.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Open, DemoStitch,
-                         testing::Values(DemoCase{Condition::Snow, 10},
-                                         DemoCase{Condition::Snow, 30},
-                                         DemoCase{Condition::Shake, 10},
+                         testing::Values(DemoCase{Condition::Shake, 10},
                                          DemoCase{Condition::Shake, 30}),
                          caseName);
 
 // A train that brakes, stands for three minutes with its front past the band and pulls away:
-// the picture is the whole train, no coach missing and none twice. Open: at 30 frames a second
-// the picture keeps some 30 px of empty track behind the tail (673 px for 640).
+// the picture is the whole train, no coach missing and none twice, at a slow and a fast camera's
+// rate.
 TEST(DemoStitch, StandingTrainIsWhole) {
     const World world({Condition::Standing, Pace::Real});
     const demo::Run& run = world.runs()[0];
     ASSERT_GE(run.stopAt, 0);
-    for (int fps : {10}) {
+    for (int fps : {10, 30}) {
         const stitch::Stitched s = stitchRun(world, run, fps);
+        std::printf("standing %d fps length %d of %d\n", fps, s.lengthPixels, run.length);
         EXPECT_NEAR(s.lengthPixels, run.length, 0.05 * run.length) << fps << " frames a second";
         if (const QByteArray out = qgetenv("STITCH_PICTURES"); !out.isEmpty())
             s.picture.save(QString::fromLocal8Bit(out) +
