@@ -23,11 +23,6 @@ constexpr double SpeedChangeCost = 15;
 constexpr double JumpCost = 1.0;
 // How much better than standing still a first move must match.
 constexpr double ClearlyMoved = 0.05;
-// How far a camera on a pole shakes between two frames: columns, and rows of the matched band
-// (each a few of the picture's). A train that moves no more than this in a frame is matched on
-// all it shows alike.
-constexpr int ShakeColumns = 2;
-constexpr int ShakeRows = 1;
 
 std::vector<float> grayImage(const QImage& rgb) {
     std::vector<float> gray(size_t(rgb.width()) * size_t(rgb.height()));
@@ -96,22 +91,14 @@ void TrainStitcher::feed(const QImage& band, qint64 ms) {
         return;
     }
     // What changed lately weighs most, in the band before as in this one; a grey level of floor
-    // keeps a still band matchable. A change that a camera's shake explains (the still
-    // background's edges moved by a pixel or two) is no change along the track.
+    // keeps a still band matchable.
     Weights weight{activity_, activity_};
-    for (int row = 0; row < gray.rows; ++row)
-        for (int x = 0; x < gray.width; ++x) {
-            const size_t i = size_t(row) * size_t(gray.width) + size_t(x);
-            float change = std::abs(gray.values[i] - latest_.values[i]);
-            for (int r = std::max(0, row - ShakeRows);
-                 r <= std::min(gray.rows - 1, row + ShakeRows); ++r)
-                for (int c = std::max(0, x - ShakeColumns);
-                     c <= std::min(gray.width - 1, x + ShakeColumns); ++c)
-                    change = std::min(change, std::abs(gray.values[i] - latest_.at(c, r)));
-            weight.prev.values[i] = activity_.values[i] + 0.1f;
-            activity_.values[i] = 0.5f * activity_.values[i] + change;
-            weight.cur.values[i] = activity_.values[i] + 0.1f;
-        }
+    for (size_t i = 0; i < gray.values.size(); ++i) {
+        weight.prev.values[i] = activity_.values[i] + 0.1f;
+        activity_.values[i] =
+            0.5f * activity_.values[i] + std::abs(gray.values[i] - latest_.values[i]);
+        weight.cur.values[i] = activity_.values[i] + 0.1f;
+    }
     const int most = std::max(1, int(MostShiftShare * size_.width()));
     Open frame;
     frame.scores = coarseScores(latest_, gray, weight, most);

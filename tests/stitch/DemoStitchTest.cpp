@@ -89,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 // Not yet met, left here to be made to pass: a shaking camera. The whole picture moves by a pixel
-// or two each frame while a train passes; the yellow train and the freight train still come out
-// some 7 % and 17 % off.
+// or two each frame while a train passes, so the still background's edges change as much as the
+// train does and match best at the camera's own move.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Open, DemoStitch,
                          testing::Values(DemoCase{Condition::Shake, 10},
                                          DemoCase{Condition::Shake, 30}),
