@@ -154,7 +154,7 @@ std::vector<int> TrainStitcher::bestPath() const {
             double best = cost[size_t(cheapest)] + JumpCost;
             int bestFrom = cheapest;
             const auto look = [&](int lo, int hi) {
-                for (int k = lo; k <= hi; ++k) {
+                for (int k = std::max(0, lo); k <= std::min(states - 1, hi); ++k) {
                     const double shift = scores.shift(k);
                     if (const double c = cost[size_t(k)] + change(shift, shift * r, to); c < best)
                         best = c, bestFrom = k;
