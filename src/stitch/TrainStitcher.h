@@ -27,7 +27,6 @@
 #include <QImage>
 #include <QtGlobal>
 #include <deque>
-#include <optional>
 #include <vector>
 
 namespace stitch {
