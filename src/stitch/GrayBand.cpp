@@ -62,6 +62,7 @@ GrayBand grayOf(const QImage& rgb, int maxRows) {
     band.width = rgb.width();
     const int group = std::max(1, (rgb.height() + maxRows - 1) / maxRows);
     band.rows = rgb.height() / group;
+    band.group = group;
     band.values.assign(size_t(band.width) * size_t(band.rows), 0.0f);
     for (int row = 0; row < band.rows; ++row) {
         float* out = band.values.data() + size_t(row) * size_t(band.width);

@@ -10,6 +10,7 @@ namespace stitch {
 struct GrayBand {
     int width = 0;
     int rows = 0;
+    int group = 1; // rows of the picture averaged in each of its rows
     std::vector<float> values; // row by row
 
     float at(int x, int row) const { return values[size_t(row) * size_t(width) + size_t(x)]; }

@@ -62,6 +62,24 @@ Motion movedThere(const GrayBand& before, const GrayBand& now, int x, int shift)
     return still < 2 && moved < 2 ? Motion::Unknown : Motion::Stood;
 }
 
+// What a move of the camera brought into the band from outside is the band's edge repeated, not
+// the scene: it weighs nothing in the match.
+void withoutBroughtIn(GrayBand& weight, QPoint move, int height) {
+    if (move.isNull())
+        return;
+    const int top = move.y() < 0 ? 0 : height - move.y();
+    const int bottom = move.y() < 0 ? -move.y() : height;
+    const int left = move.x() < 0 ? 0 : weight.width - move.x();
+    const int right = move.x() < 0 ? -move.x() : weight.width;
+    for (int row = 0; row < weight.rows; ++row) {
+        float* line = weight.values.data() + size_t(row) * size_t(weight.width);
+        const bool brought = (row + 1) * weight.group > top && row * weight.group < bottom;
+        for (int x = 0; x < weight.width; ++x)
+            if (brought || (x >= left && x < right))
+                line[x] = 0;
+    }
+}
+
 } // namespace
 
 void TrainStitcher::clear() {
@@ -75,6 +93,13 @@ void TrainStitcher::feed(const QImage& band, qint64 ms) {
         return;
     ++fed_;
     QImage rgb = band.convertToFormat(QImage::Format_RGB888);
+    // A camera that shook moved the still background as much as the train: put back, only the
+    // train has moved.
+    QPoint move;
+    if (size_.isEmpty())
+        camera_ = CameraMove(rgb);
+    else
+        move = camera_.in(rgb), rgb = steadied(rgb, move);
     // A frame the camera sent twice tells nothing new: the train is where it was in the first.
     if (!size_.isEmpty() && rgb == last_)
         return;
@@ -99,6 +124,8 @@ void TrainStitcher::feed(const QImage& band, qint64 ms) {
             0.5f * activity_.values[i] + std::abs(gray.values[i] - latest_.values[i]);
         weight.cur.values[i] = activity_.values[i] + 0.1f;
     }
+    withoutBroughtIn(weight.prev, latestMove_, size_.height());
+    withoutBroughtIn(weight.cur, move, size_.height());
     const int most = std::max(1, int(MostShiftShare * size_.width()));
     Open frame;
     frame.scores = coarseScores(latest_, gray, weight, most);
@@ -109,6 +136,7 @@ void TrainStitcher::feed(const QImage& band, qint64 ms) {
     frame.dt = ms - (open_.empty() ? times_.back() : open_.back().ms);
     open_.push_back(std::move(frame));
     latest_ = std::move(gray);
+    latestMove_ = move;
     beforeLast_ = last_;
     last_ = std::move(rgb);
     if (int(open_.size()) > DecideAfter)

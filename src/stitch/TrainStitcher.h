@@ -3,9 +3,10 @@
 // the track (the part where a train runs) while the train passes.
 //
 // Each band is matched against the one before for the train's motion along the track
-// (stitch/ShiftSearch.h). A frame's match alone can be wrong: a train's windows repeat, and a
-// train that moves by their spacing in a frame looks as if it stood; snow or a shaking camera
-// can make a wrong shift score a little higher than the true one. A train is heavy, though: its
+// (stitch/ShiftSearch.h), once a shaking camera's own move is put back (stitch/CameraMove.h).
+// A frame's match alone can be wrong: a train's windows repeat, and a train that moves by their
+// spacing in a frame looks as if it stood; snow can make a wrong shift score a little higher
+// than the true one. A train is heavy, though: its
 // speed changes little from one frame to the next. So each frame's shift is decided a few frames
 // later, as the path through the frames' matches that scores best where a change of speed costs
 // in proportion to its size, up to a cap (a train's front comes into the band at full speed).
@@ -21,6 +22,7 @@
 // right has its front on the right, one going right to left has it on the left.
 //
 // No window, no capture: fed images, gives values.
+#include "stitch/CameraMove.h"
 #include "stitch/GrayBand.h"
 #include "stitch/ShiftSearch.h"
 
@@ -91,9 +93,11 @@ private:
     double speedOver(int firstFrame, int lastFrame) const;
 
     QSize size_;
+    CameraMove camera_;
     QImage first_, last_, beforeLast_;
     GrayBand previous_; // of the last frame decided
     GrayBand latest_;   // of the last frame fed
+    QPoint latestMove_; // the camera's, put back in the last frame fed
     GrayBand activity_;
     std::deque<Open> open_;
     double lastShift_ = 0; // pixels, of the last frame decided

@@ -85,16 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
                     DemoCase{Condition::Night, 10}, DemoCase{Condition::Night, 30},
                     DemoCase{Condition::Rain, 10}, DemoCase{Condition::Rain, 30},
                     DemoCase{Condition::Snow, 10}, DemoCase{Condition::Snow, 30},
-                    DemoCase{Condition::BothWays, 10}, DemoCase{Condition::BothWays, 30}),
+                    DemoCase{Condition::BothWays, 10}, DemoCase{Condition::BothWays, 30},
+                    DemoCase{Condition::Shake, 10}, DemoCase{Condition::Shake, 30}),
     caseName);
-
-// Not yet met, left here to be made to pass: a shaking camera. The whole picture moves by a pixel
-// or two each frame while a train passes, so the still background's edges change as much as the
-// train does and match best at the camera's own move.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Open, DemoStitch,
-                         testing::Values(DemoCase{Condition::Shake, 10},
-                                         DemoCase{Condition::Shake, 30}),
-                         caseName);
 
 // A train that brakes, stands for three minutes with its front past the band and pulls away:
 // the picture is the whole train, no coach missing and none twice, at a slow and a fast camera's
