@@ -46,23 +46,22 @@ float centred(std::array<float, 9>& patch) {
     return std::sqrt(squares / 9);
 }
 
-// The 3 x 3 patch around (x, y) of a window side pixels wide.
-std::array<float, 9> patchOf(const float* window, int side, int x, int y) {
-    std::array<float, 9> patch{};
-    for (int k = 0; k < 9; ++k)
-        patch[size_t(k)] = window[(y + k / 3 - 1) * side + x + k % 3 - 1];
-    return patch;
-}
-
-// Whether a patch is the detail: alike in shape and in contrast.
-bool alike(std::array<float, 9> patch, const std::array<float, 9>& detail, float detailSpread) {
-    const float spread = centred(patch);
-    if (spread * ContrastApart < detailSpread || spread > ContrastApart * detailSpread)
+// Whether the 3 x 3 patch around (x, y) of a window side pixels wide is the detail: alike in
+// shape and in contrast. The detail's patch has its mean taken off, so the product needs none;
+// squares are compared, so no root is taken.
+bool alike(const float* window, int side, int x, int y, const std::array<float, 9>& detail,
+           float detailSpread) {
+    float sum = 0, squares = 0, dot = 0;
+    for (int k = 0; k < 9; ++k) {
+        const float v = window[(y + k / 3 - 1) * side + x + k % 3 - 1];
+        sum += v, squares += v * v, dot += v * detail[size_t(k)];
+    }
+    const float mean = sum / 9, variance = squares / 9 - mean * mean;
+    const float detailVariance = detailSpread * detailSpread;
+    constexpr float Apart = ContrastApart * ContrastApart;
+    if (variance * Apart < detailVariance || variance > Apart * detailVariance)
         return false;
-    float dot = 0;
-    for (size_t k = 0; k < 9; ++k)
-        dot += patch[k] * detail[k];
-    return dot >= Alike * 9 * spread * detailSpread;
+    return dot > 0 && dot * dot >= Alike * Alike * 81 * variance * detailVariance;
 }
 
 // Of the moves 0, -Reach .. Reach, the one most votes agree on, ties to the smaller; none
@@ -86,31 +85,50 @@ CameraMove::CameraMove(const QImage& reference) {
     const int margin = 2;
     if (w < 2 * margin + 1 || h < 2 * margin + 1)
         return;
+    std::vector<float> g(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            g[size_t(y) * size_t(w) + size_t(x)] = gray(reference, x, y);
+    const auto at = [&](int x, int y) { return g[size_t(y) * size_t(w) + size_t(x)]; };
+    // Each pixel's 3 x 3 variance, from sums along the rows and then down: once over the band.
+    std::vector<float> sums(g.size()), squares(g.size()), variance(g.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 1; x < w - 1; ++x) {
+            const size_t i = size_t(y) * size_t(w) + size_t(x);
+            sums[i] = at(x - 1, y) + at(x, y) + at(x + 1, y);
+            squares[i] =
+                at(x - 1, y) * at(x - 1, y) + at(x, y) * at(x, y) + at(x + 1, y) * at(x + 1, y);
+        }
+    for (int y = 1; y < h - 1; ++y)
+        for (int x = 1; x < w - 1; ++x) {
+            const size_t i = size_t(y) * size_t(w) + size_t(x), up = i - size_t(w),
+                         down = i + size_t(w);
+            const float mean = (sums[up] + sums[i] + sums[down]) / 9;
+            variance[i] = (squares[up] + squares[i] + squares[down]) / 9 - mean * mean;
+        }
     // The most marked detail of each cell of a grid, so that whatever part of the empty track
     // the train leaves in sight has some.
     const int cellW = std::max(6, w / 32), cellH = std::max(6, h / 8);
     for (int top = margin; top < h - margin; top += cellH)
         for (int left = margin; left < w - margin; left += cellW) {
             Detail best;
+            float most = -1;
             for (int y = top; y < std::min(h - margin, top + cellH); ++y)
-                for (int x = left; x < std::min(w - margin, left + cellW); ++x) {
-                    Detail d;
-                    d.x = x, d.y = y;
-                    for (int k = 0; k < 9; ++k)
-                        d.patch[size_t(k)] = gray(reference, x + k % 3 - 1, y + k / 3 - 1);
-                    d.spread = centred(d.patch);
-                    if (d.spread > best.spread)
-                        best = d;
-                }
+                for (int x = left; x < std::min(w - margin, left + cellW); ++x)
+                    if (const float v = variance[size_t(y) * size_t(w) + size_t(x)]; v > most)
+                        most = v, best.x = x, best.y = y;
+            for (int k = 0; k < 9; ++k)
+                best.patch[size_t(k)] = at(best.x + k % 3 - 1, best.y + k / 3 - 1);
+            best.spread = centred(best.patch);
             if (best.spread < MinSpread)
                 continue;
             // A detail on a straight edge is itself a pixel along the edge: it tells a move
             // across the edge, not along it.
             std::array<float, 25> around{};
             for (int k = 0; k < 25; ++k)
-                around[size_t(k)] = gray(reference, best.x + k % 5 - 2, best.y + k / 5 - 2);
+                around[size_t(k)] = at(best.x + k % 5 - 2, best.y + k / 5 - 2);
             const auto itselfAt = [&](int dx, int dy) {
-                return alike(patchOf(around.data(), 5, 2 + dx, 2 + dy), best.patch, best.spread);
+                return alike(around.data(), 5, 2 + dx, 2 + dy, best.patch, best.spread);
             };
             best.tellsColumns = !itselfAt(-1, 0) && !itselfAt(1, 0);
             best.tellsRows = !itselfAt(0, -1) && !itselfAt(0, 1);
@@ -125,10 +143,15 @@ QPoint CameraMove::in(const QImage& rgb) {
     std::array<float, Side * Side> window{};
     for (size_t i = 0; i < details_.size(); ++i) {
         const Detail& d = details_[i];
-        for (int k = 0; k < Side * Side; ++k)
-            window[size_t(k)] =
-                gray(rgb, std::clamp(d.x + k % Side - Reach - 1, 0, rgb.width() - 1),
-                     std::clamp(d.y + k / Side - Reach - 1, 0, rgb.height() - 1));
+        for (int row = 0; row < Side; ++row) {
+            const uchar* line =
+                rgb.constScanLine(std::clamp(d.y + row - Reach - 1, 0, rgb.height() - 1));
+            for (int column = 0; column < Side; ++column) {
+                const uchar* p =
+                    line + 3 * std::clamp(d.x + column - Reach - 1, 0, rgb.width() - 1);
+                window[size_t(row * Side + column)] = pixel::luma(p[0], p[1], p[2]);
+            }
+        }
         const auto inside = [&](int dx, int dy) {
             return d.x + dx >= 1 && d.x + dx < rgb.width() - 1 && d.y + dy >= 1 &&
                    d.y + dy < rgb.height() - 1;
@@ -137,8 +160,7 @@ QPoint CameraMove::in(const QImage& rgb) {
             for (int dx = -Reach; dx <= Reach; ++dx)
                 found[i][size_t((dy + Reach) * Moves + dx + Reach)] =
                     inside(dx, dy) &&
-                    alike(patchOf(window.data(), Side, dx + Reach + 1, dy + Reach + 1), d.patch,
-                          d.spread);
+                    alike(window.data(), Side, dx + Reach + 1, dy + Reach + 1, d.patch, d.spread);
     }
     // The move across the rows first, told by the details that tell it wherever they were found
     // along the rows; then along the rows, at that move, by the details that tell that.
