@@ -1,6 +1,7 @@
 #include "stitch/CameraMove.h"
 
 #include "pixel/Luma.h"
+#include "stitch/GrayBand.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,11 +27,6 @@ bool clearlyMore(int votes, int than) {
 }
 
 constexpr int Side = 2 * CameraMove::Reach + 3; // the window a detail is looked for in
-
-float gray(const QImage& rgb, int x, int y) {
-    const uchar* p = rgb.constScanLine(y) + 3 * x;
-    return pixel::luma(p[0], p[1], p[2]);
-}
 
 // The mean of a 3 x 3 patch taken off, and its root mean square.
 float centred(std::array<float, 9>& patch) {
@@ -85,10 +81,7 @@ CameraMove::CameraMove(const QImage& reference) {
     const int margin = 2;
     if (w < 2 * margin + 1 || h < 2 * margin + 1)
         return;
-    std::vector<float> g(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            g[size_t(y) * size_t(w) + size_t(x)] = gray(reference, x, y);
+    const std::vector<float> g = grayImage(reference);
     const auto at = [&](int x, int y) { return g[size_t(y) * size_t(w) + size_t(x)]; };
     // Each pixel's 3 x 3 variance, from sums along the rows and then down: once over the band.
     std::vector<float> sums(g.size()), squares(g.size()), variance(g.size());

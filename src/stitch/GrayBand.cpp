@@ -77,6 +77,16 @@ GrayBand grayOf(const QImage& rgb, int maxRows) {
     return band;
 }
 
+std::vector<float> grayImage(const QImage& rgb) {
+    std::vector<float> out(size_t(rgb.width()) * size_t(rgb.height()));
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar* line = rgb.constScanLine(y);
+        for (int x = 0; x < rgb.width(); ++x)
+            out[size_t(y) * size_t(rgb.width()) + size_t(x)] = gray(line + 3 * x);
+    }
+    return out;
+}
+
 std::vector<float> grayColumn(const QImage& rgb, int x) {
     std::vector<float> column(size_t(rgb.height()));
     for (int y = 0; y < rgb.height(); ++y)

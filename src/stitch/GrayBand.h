@@ -10,7 +10,7 @@ namespace stitch {
 struct GrayBand {
     int width = 0;
     int rows = 0;
-    int group = 1; // rows of the picture averaged in each of its rows
+    int group = 1;             // rows of the picture averaged in each of its rows
     std::vector<float> values; // row by row
 
     float at(int x, int row) const { return values[size_t(row) * size_t(width) + size_t(x)]; }
@@ -23,6 +23,9 @@ struct GrayBand {
 
 // Grey levels of a band in RGB888, its rows averaged in groups down to at most maxRows.
 GrayBand grayOf(const QImage& rgb, int maxRows);
+
+// The grey levels of a whole RGB888 image, row by row.
+std::vector<float> grayImage(const QImage& rgb);
 
 // The full-height grey column x of an RGB888 image.
 std::vector<float> grayColumn(const QImage& rgb, int x);

@@ -24,17 +24,6 @@ constexpr double JumpCost = 1.0;
 // How much better than standing still a first move must match.
 constexpr double ClearlyMoved = 0.05;
 
-std::vector<float> grayImage(const QImage& rgb) {
-    std::vector<float> gray(size_t(rgb.width()) * size_t(rgb.height()));
-    for (int y = 0; y < rgb.height(); ++y) {
-        const uchar* line = rgb.constScanLine(y);
-        for (int x = 0; x < rgb.width(); ++x)
-            gray[size_t(y) * size_t(rgb.width()) + size_t(x)] =
-                pixel::luma(line[3 * x], line[3 * x + 1], line[3 * x + 2]);
-    }
-    return gray;
-}
-
 double median(std::vector<double> values) {
     if (values.empty())
         return 0;
